@@ -1,0 +1,455 @@
+#include "engine/input/InputScript.hpp"
+
+#include "engine/core/Log.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+using Words = std::vector<std::string_view>;
+using Type = InputEvent::Type;
+
+Words splitWords(std::string_view line) {
+    Words words;
+    std::size_t i = 0;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (i < line.size()) {
+        while (i < line.size() && space(line[i]))
+            ++i;
+        std::size_t start = i;
+        while (i < line.size() && !space(line[i]))
+            ++i;
+        if (i > start)
+            words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+template <class T> std::optional<T> readNumber(std::string_view word) {
+    T value{};
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    if (ec != std::errc{} || ptr != end)
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value))
+            return std::nullopt;
+    return value;
+}
+
+// The word in single quotes. (Built by appending: g++ 12 at -O2 misreports "'" + string as overlapping.)
+std::string quoted(std::string_view word) {
+    std::string out = "'";
+    out += word;
+    out += '\'';
+    return out;
+}
+
+// Reads the command words (after the time) into event; returns an error message, empty when fine.
+std::string parseCommand(const Words& w, InputEvent& event) {
+    std::string_view command = w[0];
+    // Reads the screen point in w[i], w[i + 1].
+    auto point = [&](std::size_t i) -> std::string {
+        auto x = readNumber<float>(w[i]);
+        auto y = readNumber<float>(w[i + 1]);
+        if (!x || !y)
+            return "bad number " + quoted(w[x ? i + 1 : i]);
+        event.position = {*x, *y};
+        return {};
+    };
+    if (command == "press" || command == "release") {
+        if (w.size() != 2)
+            return "expected '" + std::string(command) + " KEY'";
+        auto key = keyFromName(w[1]);
+        if (!key)
+            return "unknown key " + quoted(w[1]);
+        event.type = command == "press" ? Type::press : Type::release;
+        event.key = *key;
+        return {};
+    }
+    if (command == "tap" || command == "click") {
+        if (w.size() != 3)
+            return "expected '" + std::string(command) + " X Y'";
+        event.type = command == "tap" ? Type::tap : Type::click;
+        return point(1);
+    }
+    if (command == "touch") {
+        const std::string usage = "expected 'touch ID down|move X Y' or 'touch ID up [X Y]'";
+        if (w.size() < 3)
+            return usage;
+        auto finger = readNumber<int>(w[1]);
+        if (!finger || *finger < 0)
+            return "bad finger id " + quoted(w[1]) + " (0 or more)";
+        event.fingerId = *finger;
+        std::string_view action = w[2];
+        if (action == "up" && w.size() == 3) {
+            event.type = Type::touchUp;
+            event.keepPosition = true;
+            return {};
+        }
+        if ((action != "down" && action != "move" && action != "up") || w.size() != 5)
+            return usage;
+        event.type = action == "down" ? Type::touchDown : action == "move" ? Type::touchMove : Type::touchUp;
+        return point(3);
+    }
+    if (command == "mouse") {
+        const std::string usage = "expected 'mouse down|move|up X Y'";
+        if (w.size() != 4)
+            return usage;
+        std::string_view action = w[1];
+        if (action == "down")
+            event.type = Type::mouseDown;
+        else if (action == "move")
+            event.type = Type::mouseMove;
+        else if (action == "up")
+            event.type = Type::mouseUp;
+        else
+            return usage;
+        return point(2);
+    }
+    if (command == "axis") {
+        if (w.size() != 3)
+            return "expected 'axis NAME VALUE' or 'axis NAME off'";
+        if (!isAxisName(w[1]))
+            return "unknown axis " + quoted(w[1]) + " (Horizontal, Vertical, Jump)";
+        event.axis = std::string(w[1]);
+        if (w[2] == "off") {
+            event.type = Type::axisOff;
+            return {};
+        }
+        auto value = readNumber<float>(w[2]);
+        if (!value)
+            return "bad number " + quoted(w[2]);
+        if (*value < -1 || *value > 1)
+            return "axis value " + quoted(w[2]) + " is outside -1..1";
+        event.type = Type::axis;
+        event.value = *value;
+        return {};
+    }
+    if (command == "quit") {
+        if (w.size() != 1)
+            return "expected 'quit'";
+        event.type = Type::quit;
+        return {};
+    }
+    return "unknown command " + quoted(command) + " (press, release, tap, touch, click, mouse, axis, quit)";
+}
+
+std::string formatFloat(float value) {
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// Rounds down to 0.1 ms, so a recorded line is never later than the frame it was recorded in.
+std::string formatTime(double seconds) {
+    char buffer[32];
+    double floored = std::floor(seconds * 10000) / 10000;
+    std::snprintf(buffer, sizeof buffer, "%.4f", floored);
+    if (*readNumber<double>(buffer) > seconds)
+        std::snprintf(buffer, sizeof buffer, "%.4f", floored - 0.0001);
+    return buffer;
+}
+
+} // namespace
+
+InputScript parseInputScript(std::string_view text, std::string_view fileName,
+                             std::vector<std::string>& errors) {
+    InputScript script{std::string(fileName), {}};
+    double lastTime = 0;
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        line = line.substr(0, line.find('#'));
+        Words words = splitWords(line);
+        if (words.empty())
+            continue;
+        auto fail = [&](const std::string& message) {
+            errors.push_back(script.fileName + ":" + std::to_string(lineNumber) + ": " + message);
+        };
+        auto time = readNumber<double>(words[0]);
+        if (!time || *time < 0) {
+            fail("bad time " + quoted(words[0]) + " (seconds, like 1.50)");
+            continue;
+        }
+        if (*time < lastTime) {
+            fail("time " + std::string(words[0]) + " goes backwards (an earlier line is at " +
+                 formatTime(lastTime) + ")");
+            continue;
+        }
+        if (words.size() < 2) {
+            fail("a command must follow the time");
+            continue;
+        }
+        InputEvent event;
+        event.time = *time;
+        event.line = lineNumber;
+        std::string error = parseCommand(Words(words.begin() + 1, words.end()), event);
+        if (!error.empty()) {
+            fail(error);
+            continue;
+        }
+        lastTime = *time;
+        script.events.push_back(std::move(event));
+    }
+    return script;
+}
+
+InputScript loadInputScript(const std::filesystem::path& path, std::vector<std::string>& errors) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        errors.push_back(path.string() + ": cannot read");
+        return {path.string(), {}};
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parseInputScript(text.str(), path.string(), errors);
+}
+
+std::string formatInputEvent(const InputEvent& event) {
+    std::string point = formatFloat(event.position.x) + " " + formatFloat(event.position.y);
+    std::string finger = "touch " + std::to_string(event.fingerId);
+    std::string command;
+    switch (event.type) {
+    case Type::press:
+        command = "press " + std::string(keyName(event.key));
+        break;
+    case Type::release:
+        command = "release " + std::string(keyName(event.key));
+        break;
+    case Type::tap:
+        command = "tap " + point;
+        break;
+    case Type::touchDown:
+        command = finger + " down " + point;
+        break;
+    case Type::touchMove:
+        command = finger + " move " + point;
+        break;
+    case Type::touchUp:
+        command = event.keepPosition ? finger + " up" : finger + " up " + point;
+        break;
+    case Type::click:
+        command = "click " + point;
+        break;
+    case Type::mouseDown:
+        command = "mouse down " + point;
+        break;
+    case Type::mouseMove:
+        command = "mouse move " + point;
+        break;
+    case Type::mouseUp:
+        command = "mouse up " + point;
+        break;
+    case Type::axis:
+        command = "axis " + event.axis + " " + formatFloat(event.value);
+        break;
+    case Type::axisOff:
+        command = "axis " + event.axis + " off";
+        break;
+    case Type::quit:
+        command = "quit";
+        break;
+    }
+    return formatTime(event.time) + " " + command;
+}
+
+// ---- Playback ------------------------------------------------------------------------------------
+
+void InputPlayer::apply(double time, Input& input) {
+    pressedThisFrame_.clear();
+    for (const Release& r : pendingReleases_)
+        release(r, input);
+    pendingReleases_.clear();
+    const auto& events = script_.events;
+    while (next_ < events.size() && events[next_].time <= time && !waitsForNextFrame(events[next_])) {
+        run(events[next_], input);
+        ++next_;
+    }
+}
+
+bool InputPlayer::waitsForNextFrame(const InputEvent& event) const {
+    Target target{};
+    switch (event.type) {
+    case Type::release:
+        target = {Target::key, static_cast<int>(event.key)};
+        break;
+    case Type::touchUp:
+        target = {Target::finger, event.fingerId};
+        break;
+    case Type::mouseUp:
+        target = {Target::mouse, 0};
+        break;
+    default:
+        return false;
+    }
+    return std::any_of(pressedThisFrame_.begin(), pressedThisFrame_.end(),
+                       [&](const Press& p) { return p.target == target && p.time < event.time; });
+}
+
+void InputPlayer::release(const Release& r, Input& input) {
+    if (r.target.kind == Target::mouse)
+        input.injectMouseButton(false, r.position);
+    else
+        input.injectTouch(r.target.id, TouchPhase::ended, r.position);
+}
+
+namespace {
+
+// The touch of a finger that is down, or null.
+const Touch* liveTouch(const Input& input, int fingerId) {
+    for (int i = 0; i < input.touchCount(); ++i)
+        if (input.touch(i).fingerId == fingerId && input.touch(i).phase != TouchPhase::ended)
+            return &input.touch(i);
+    return nullptr;
+}
+
+// The lowest finger id that is not down, for a tap.
+int freeFinger(const Input& input) {
+    int id = 0;
+    while (liveTouch(input, id))
+        ++id;
+    return id;
+}
+
+} // namespace
+
+void InputPlayer::run(const InputEvent& e, Input& input) {
+    switch (e.type) {
+    case Type::press:
+        input.injectKey(e.key, true);
+        pressedThisFrame_.push_back({{Target::key, static_cast<int>(e.key)}, e.time});
+        break;
+    case Type::release:
+        input.injectKey(e.key, false);
+        break;
+    case Type::tap: {
+        int finger = freeFinger(input);
+        input.injectTouch(finger, TouchPhase::began, e.position);
+        pendingReleases_.push_back({{Target::finger, finger}, e.position});
+        break;
+    }
+    case Type::touchDown:
+        input.injectTouch(e.fingerId, TouchPhase::began, e.position);
+        pressedThisFrame_.push_back({{Target::finger, e.fingerId}, e.time});
+        break;
+    case Type::touchMove:
+        input.injectTouch(e.fingerId, TouchPhase::moved, e.position);
+        break;
+    case Type::touchUp: {
+        const Touch* touch = liveTouch(input, e.fingerId);
+        Vec2 position = e.keepPosition && touch ? touch->position : e.position;
+        input.injectTouch(e.fingerId, TouchPhase::ended, position);
+        break;
+    }
+    case Type::click:
+        input.injectMouseButton(true, e.position);
+        pendingReleases_.push_back({{Target::mouse, 0}, e.position});
+        break;
+    case Type::mouseDown:
+        input.injectMouseButton(true, e.position);
+        pressedThisFrame_.push_back({{Target::mouse, 0}, e.time});
+        break;
+    case Type::mouseMove:
+        input.injectMouseMove(e.position);
+        break;
+    case Type::mouseUp:
+        input.injectMouseButton(false, e.position);
+        break;
+    case Type::axis:
+        input.setAxisOverride(e.axis, e.value);
+        break;
+    case Type::axisOff:
+        input.clearAxisOverride(e.axis);
+        break;
+    case Type::quit:
+        quit_ = true;
+        break;
+    }
+}
+
+// ---- Recording -----------------------------------------------------------------------------------
+
+void InputRecorder::capture(double time, const Input& input) {
+    static constexpr Type types[] = {Type::press,   Type::release,   Type::touchDown, Type::touchMove,
+                                     Type::touchUp, Type::mouseDown, Type::mouseMove, Type::mouseUp};
+    const std::size_t frameStart = events_.size();
+    for (const Input::Action& action : input.actions_) {
+        InputEvent event;
+        event.time = time;
+        event.type = types[action.kind];
+        event.key = action.key;
+        event.fingerId = action.fingerId;
+        event.position = action.position;
+        bool move = event.type == Type::touchMove || event.type == Type::mouseMove;
+        if (move && events_.size() > frameStart && events_.back().type == event.type &&
+            events_.back().fingerId == event.fingerId) {
+            events_.back().position = event.position;
+            continue;
+        }
+        events_.push_back(std::move(event));
+    }
+    for (std::size_t i = 0; i < axisNames.size(); ++i) {
+        float value = input.axis(axisNames[i]);
+        std::optional<float> differs;
+        if (value != input.axisValue(static_cast<int>(i), true))
+            differs = value;
+        if (differs == axes_[i])
+            continue;
+        axes_[i] = differs;
+        InputEvent event;
+        event.time = time;
+        event.type = differs ? Type::axis : Type::axisOff;
+        event.axis = std::string(axisNames[i]);
+        event.value = differs.value_or(0);
+        events_.push_back(std::move(event));
+    }
+    if (input.quitRequested() && !quitWritten_) {
+        quitWritten_ = true;
+        InputEvent quit;
+        quit.time = time;
+        quit.type = Type::quit;
+        events_.push_back(std::move(quit));
+    }
+}
+
+std::string InputRecorder::text() const {
+    std::string out = "# Recorded input: seconds of unscaled time, then a command.\n";
+    for (const InputEvent& event : events_)
+        out += formatInputEvent(event) + "\n";
+    return out;
+}
+
+bool InputRecorder::save(const std::filesystem::path& path) const {
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << text();
+        file.close();
+        if (!file) {
+            log::error("input: cannot write the recording to ", temporary.string());
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        log::error("input: cannot write the recording to ", path.string(), ": ", error.message());
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "engine/core/Math.hpp"
+#include "engine/input/Input.hpp"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Input scripts: timed text files of input for demos, tests and bug reports. One command per line,
+// after its time in seconds of the frame loop's unscaled time (which runs on while the game's time
+// scale is 0, so a script can press buttons on a paused screen, and which is exact at a fixed --fps):
+//
+//   1.00 press right          1.50 release right         (key names: keyName)
+//   2.00 tap 640 360          a finger down at a screen pixel, lifted in the next frame
+//   2.50 touch 0 down 100 600 / touch 0 move 150 600 / touch 0 up [X Y]
+//   3.00 click 200 300        the left mouse button down, released in the next frame
+//   3.50 mouse move 10 20 / mouse down 10 20 / mouse up 10 20
+//   4.00 axis Horizontal 0.5  held until changed; "axis Horizontal off" clears it
+//   5.00 quit
+//
+// '#' starts a comment. Times never go backwards. tests/input/README.md describes the format for testers.
+
+// One command of an input script.
+struct InputEvent {
+    enum class Type {
+        press,
+        release,
+        tap,
+        touchDown,
+        touchMove,
+        touchUp,
+        click,
+        mouseDown,
+        mouseMove,
+        mouseUp,
+        axis,
+        axisOff,
+        quit
+    };
+    // Seconds of unscaled frame-loop time.
+    double time = 0;
+    Type type = Type::quit;
+    // press, release.
+    Key key = Key::a;
+    // touch commands.
+    int fingerId = 0;
+    // Screen pixels (tap, touch, click, mouse).
+    Vec2 position;
+    // A touch up written without a position lifts the finger where it is.
+    bool keepPosition = false;
+    // axis, axisOff: a name of axisNames.
+    std::string axis;
+    // axis: -1..1.
+    float value = 0;
+    // Line in its file (0 for events made in code).
+    int line = 0;
+};
+
+// A parsed input script: its events in file order.
+struct InputScript {
+    std::string fileName;
+    std::vector<InputEvent> events;
+};
+
+// Reads a script. Each bad line adds "file:line: message" to errors and is left out; callers should
+// refuse a script that has errors rather than play part of it.
+InputScript parseInputScript(std::string_view text, std::string_view fileName,
+                             std::vector<std::string>& errors);
+// Reads a script file; an unreadable file adds "file: cannot read" to errors.
+InputScript loadInputScript(const std::filesystem::path& path, std::vector<std::string>& errors);
+// One event as a script line (without a newline) that parseInputScript reads back to the same event.
+std::string formatInputEvent(const InputEvent& event);
+
+// Plays a script into an Input, one frame at a time.
+//
+// Call apply() every frame after the frame's SDL events were handled, with the frame's unscaled time.
+// Each event whose time is at or before that time is applied, in order, with two exceptions that keep
+// every written press visible: a tap's or click's release comes in the next frame, and a release
+// (key, touch, mouse) whose press came from an earlier time in this same frame waits, together with
+// everything after it, for the next frame. A press and release written with the same time stay in one
+// frame (keyDown and keyUp both true), as a recording writes them.
+class InputPlayer {
+  public:
+    explicit InputPlayer(InputScript script) : script_(std::move(script)) {}
+    // Applies this frame's events. time is seconds of unscaled frame-loop time.
+    void apply(double time, Input& input);
+    // Every event, taps' and clicks' releases included, has been applied.
+    bool finished() const { return next_ == script_.events.size() && pendingReleases_.empty(); }
+    // A quit command has been applied.
+    bool quitRequested() const { return quit_; }
+
+  private:
+    // A key, finger or the mouse button.
+    struct Target {
+        enum Kind { key, finger, mouse } kind;
+        int id;
+        bool operator==(const Target&) const = default;
+    };
+    struct Press {
+        Target target;
+        double time;
+    };
+    struct Release {
+        Target target;
+        Vec2 position;
+    };
+    bool waitsForNextFrame(const InputEvent& event) const;
+    void run(const InputEvent& event, Input& input);
+    static void release(const Release& r, Input& input);
+
+    InputScript script_;
+    std::size_t next_ = 0;
+    std::vector<Release> pendingReleases_;
+    std::vector<Press> pressedThisFrame_;
+    bool quit_ = false;
+};
+
+// Records what an Input saw, frame by frame, as an input script that plays back to the same key, axis,
+// touch and mouse state in every frame (run with the same --fps and --phone).
+//
+// Call capture() every frame after the frame's input arrived (SDL events and any played script), with
+// the frame's unscaled time. Keys, touches and the mouse are written as they arrived (moves of one
+// pointer within a frame as one); gamepads and axis overrides as axis lines whenever an axis differs
+// from what its keys give.
+class InputRecorder {
+  public:
+    // Records this frame of input.
+    void capture(double time, const Input& input);
+    // The recording so far as script text.
+    std::string text() const;
+    // Writes the recording (through a temporary file, so a failed write leaves no half file);
+    // false, with the reason logged, when it cannot.
+    bool save(const std::filesystem::path& path) const;
+
+  private:
+    std::vector<InputEvent> events_;
+    std::array<std::optional<float>, axisNames.size()> axes_{};
+    bool quitWritten_ = false;
+};
+
+} // namespace engine

@@ -1,0 +1,338 @@
+#include "engine/input/InputScript.hpp"
+
+#include <SDL.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace engine;
+using Type = InputEvent::Type;
+
+namespace {
+
+InputScript parseClean(std::string_view text) {
+    std::vector<std::string> errors;
+    InputScript script = parseInputScript(text, "test.input", errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    return script;
+}
+
+// Plays a script frame by frame at the given frame times; check(frameIndex, input) runs after each apply.
+template <class Check> void play(std::string_view text, std::initializer_list<double> times, Check check) {
+    InputPlayer player(parseClean(text));
+    Input input;
+    int frame = 0;
+    for (double t : times) {
+        input.beginFrame();
+        player.apply(t, input);
+        check(frame++, input, player);
+    }
+}
+
+// Everything a script can read from an Input, exactly (floats in hex).
+std::string describe(const Input& input) {
+    std::ostringstream out;
+    out << std::hexfloat;
+    for (int k = 0; k < keyCount; ++k) {
+        Key key = static_cast<Key>(k);
+        if (input.keyHeld(key) || input.keyDown(key) || input.keyUp(key))
+            out << keyName(key) << input.keyHeld(key) << input.keyDown(key) << input.keyUp(key) << " ";
+    }
+    for (std::string_view axis : axisNames)
+        out << axis << "=" << input.axis(axis) << " ";
+    for (int i = 0; i < input.touchCount(); ++i) {
+        const Touch& t = input.touch(i);
+        out << "touch" << t.fingerId << ":" << static_cast<int>(t.phase) << "@" << t.position.x << ","
+            << t.position.y << "+" << t.delta.x << "," << t.delta.y << " ";
+    }
+    out << "mouse" << input.mouseHeld() << "@" << input.mousePosition().x << "," << input.mousePosition().y;
+    return out.str();
+}
+
+SDL_Event event(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e = event(type);
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e = event(type);
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+
+SDL_Event key(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e = event(type);
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+SDL_Event padAxis(Sint16 value) {
+    SDL_Event e = event(SDL_CONTROLLERAXISMOTION);
+    e.caxis.which = 3;
+    e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    e.caxis.value = value;
+    return e;
+}
+
+SDL_Event padSouth(Uint32 type) {
+    SDL_Event e = event(type);
+    e.cbutton.which = 3;
+    e.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    return e;
+}
+
+// A run's raw input: keys, two fingers, the mouse, a gamepad, several events of one pointer per frame.
+std::vector<std::vector<SDL_Event>> sampleRun() {
+    return {
+        {},
+        {key(SDL_KEYDOWN, SDLK_RIGHT), mouse(SDL_MOUSEMOTION, 100, 100)},
+        {finger(SDL_FINGERDOWN, 1, 0.25f, 0.5f), padAxis(23000)},
+        {finger(SDL_FINGERMOTION, 1, 0.3f, 0.5f), finger(SDL_FINGERMOTION, 1, 0.33f, 0.52f),
+         key(SDL_KEYDOWN, SDLK_SPACE), key(SDL_KEYUP, SDLK_SPACE)},
+        {mouse(SDL_MOUSEBUTTONDOWN, 101, 100), padSouth(SDL_CONTROLLERBUTTONDOWN)},
+        {mouse(SDL_MOUSEMOTION, 110, 103), mouse(SDL_MOUSEMOTION, 117, 109),
+         finger(SDL_FINGERUP, 1, 0.34f, 0.52f), key(SDL_KEYUP, SDLK_RIGHT), key(SDL_KEYDOWN, SDLK_a)},
+        {mouse(SDL_MOUSEBUTTONUP, 117, 109), padAxis(3000), padSouth(SDL_CONTROLLERBUTTONUP)},
+        {finger(SDL_FINGERDOWN, 2, 0.9f, 0.1f), finger(SDL_FINGERUP, 2, 0.9f, 0.1f)},
+        {event(SDL_QUIT)},
+        {},
+    };
+}
+
+} // namespace
+
+TEST(InputScriptParse, ReadsEveryCommand) {
+    InputScript script = parseClean("# a comment line\n"
+                                    "\n"
+                                    "0 press right   # hold it\n"
+                                    "1.0 release Right\r\n"
+                                    "1.0 tap 640 360\n"
+                                    "1.5 touch 2 down 100 600.5\n"
+                                    "1.5 touch 2 move 150 600\n"
+                                    "1.6 touch 2 up\n"
+                                    "1.7 touch 3 up 1 2\n"
+                                    "2 click 200 300\n"
+                                    "2 mouse down 1 2\n"
+                                    "2 mouse move 3 4\n"
+                                    "2 mouse up 5 6\n"
+                                    "3 axis Horizontal -0.5\n"
+                                    "3.25 axis Horizontal off\n"
+                                    "4 quit\n");
+    const std::vector<Type> types = {Type::press,     Type::release,   Type::tap,     Type::touchDown,
+                                     Type::touchMove, Type::touchUp,   Type::touchUp, Type::click,
+                                     Type::mouseDown, Type::mouseMove, Type::mouseUp, Type::axis,
+                                     Type::axisOff,   Type::quit};
+    ASSERT_EQ(script.events.size(), types.size());
+    for (std::size_t i = 0; i < types.size(); ++i)
+        EXPECT_EQ(script.events[i].type, types[i]) << i;
+    const auto& e = script.events;
+    EXPECT_EQ(e[0].key, Key::right);
+    EXPECT_EQ(e[0].line, 3);
+    EXPECT_EQ(e[1].time, 1.0);
+    EXPECT_EQ(e[2].position, Vec2(640, 360));
+    EXPECT_EQ(e[3].fingerId, 2);
+    EXPECT_EQ(e[3].position, Vec2(100, 600.5f));
+    EXPECT_TRUE(e[5].keepPosition);
+    EXPECT_FALSE(e[6].keepPosition);
+    EXPECT_EQ(e[10].position, Vec2(5, 6));
+    EXPECT_EQ(e[11].axis, "Horizontal");
+    EXPECT_EQ(e[11].value, -0.5f);
+    EXPECT_EQ(e[12].time, 3.25);
+
+    // Every event written as a line reads back to itself.
+    for (const InputEvent& event : script.events) {
+        InputScript again = parseClean(formatInputEvent(event));
+        ASSERT_EQ(again.events.size(), 1u) << formatInputEvent(event);
+        EXPECT_EQ(formatInputEvent(again.events[0]), formatInputEvent(event));
+    }
+}
+
+TEST(InputScriptParse, BadLinesAreReportedWithFileAndLineAndLeftOut) {
+    struct Case {
+        std::string_view text;
+        std::string error;
+        std::size_t eventsKept;
+    };
+    const Case cases[] = {
+        {"1.0 press rigth", "t.input:1: unknown key 'rigth'", 0},
+        {"x1 press right", "t.input:1: bad time 'x1' (seconds, like 1.50)", 0},
+        {"-1 press right", "t.input:1: bad time '-1' (seconds, like 1.50)", 0},
+        {"nan press right", "t.input:1: bad time 'nan' (seconds, like 1.50)", 0},
+        {"1.0 tap 10 y", "t.input:1: bad number 'y'", 0},
+        {"1.0 mouse move 1e99 2", "t.input:1: bad number '1e99'", 0},
+        {"2.0 press a\n1.0 press b", "t.input:2: time 1.0 goes backwards (an earlier line is at 2.0000)", 1},
+        {"1.0 jump",
+         "t.input:1: unknown command 'jump' (press, release, tap, touch, click, mouse, axis, quit)", 0},
+        {"1.0", "t.input:1: a command must follow the time", 0},
+        {"1.0 press", "t.input:1: expected 'press KEY'", 0},
+        {"1.0 tap 10", "t.input:1: expected 'tap X Y'", 0},
+        {"1.0 touch -1 down 1 2", "t.input:1: bad finger id '-1' (0 or more)", 0},
+        {"1.0 touch 0 slide 1 2", "t.input:1: expected 'touch ID down|move X Y' or 'touch ID up [X Y]'", 0},
+        {"1.0 touch 0 down", "t.input:1: expected 'touch ID down|move X Y' or 'touch ID up [X Y]'", 0},
+        {"\n\n1.0 mouse drag 1 2", "t.input:3: expected 'mouse down|move|up X Y'", 0},
+        {"1.0 axis Speed 1", "t.input:1: unknown axis 'Speed' (Horizontal, Vertical, Jump)", 0},
+        {"1.0 axis Horizontal 2", "t.input:1: axis value '2' is outside -1..1", 0},
+        {"1.0 axis Horizontal", "t.input:1: expected 'axis NAME VALUE' or 'axis NAME off'", 0},
+        {"1.0 quit now", "t.input:1: expected 'quit'", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> errors;
+        InputScript script = parseInputScript(c.text, "t.input", errors);
+        ASSERT_EQ(errors.size(), 1u) << c.text;
+        EXPECT_EQ(errors[0], c.error);
+        EXPECT_EQ(script.events.size(), c.eventsKept) << c.text;
+    }
+
+    std::vector<std::string> errors;
+    loadInputScript("/nonexistent/missing.input", errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "/nonexistent/missing.input: cannot read");
+}
+
+TEST(InputScriptParse, TheDemoScriptIsValid) {
+    std::vector<std::string> errors;
+    InputScript script = loadInputScript(EW_TEST_DIR "/input/demo_move.input", errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_FALSE(script.events.empty());
+}
+
+TEST(InputScriptPlay, EventsApplyOnTheFirstFrameAtOrAfterTheirTime) {
+    play("0.5 press right\n0.6 press a\n", {0, 0.25, 0.5, 0.75, 1.0},
+         [](int frame, Input& input, InputPlayer& p) {
+             EXPECT_EQ(input.keyDown(Key::right), frame == 2) << frame;
+             EXPECT_EQ(input.keyDown(Key::a), frame == 3) << frame;
+             EXPECT_EQ(p.finished(), frame >= 3) << frame;
+         });
+}
+
+TEST(InputScriptPlay, TapsAndClicksAreDownInOneFrameAndUpInTheNext) {
+    play("0.9 touch 0 down 5 5\n1.0 tap 640 360\n1.0 click 200 300\n", {0.9, 1.0, 1.25, 1.5},
+         [](int frame, Input& input, InputPlayer& player) {
+             const auto& pointers = input.pointerEvents();
+             if (frame == 1) {
+                 ASSERT_EQ(input.touchCount(), 2);
+                 EXPECT_EQ(input.touch(1).fingerId, 1); // finger 0 is taken
+                 EXPECT_EQ(input.touch(1).phase, TouchPhase::began);
+                 EXPECT_EQ(input.touch(1).position, Vec2(640, 360));
+                 ASSERT_EQ(pointers.size(), 2u);
+                 EXPECT_EQ(pointers[0].type, PointerEvent::down);
+                 EXPECT_EQ(pointers[1].pointerId, mousePointerId);
+                 EXPECT_TRUE(input.mouseHeld());
+                 EXPECT_FALSE(player.finished());
+             }
+             if (frame == 2) {
+                 ASSERT_EQ(input.touchCount(), 2);
+                 EXPECT_EQ(input.touch(1).phase, TouchPhase::ended);
+                 ASSERT_EQ(pointers.size(), 2u);
+                 EXPECT_EQ(pointers[0].type, PointerEvent::up);
+                 EXPECT_EQ(pointers[0].pointerId, 1);
+                 EXPECT_EQ(pointers[1].type, PointerEvent::up);
+                 EXPECT_EQ(pointers[1].pointerId, mousePointerId);
+                 EXPECT_FALSE(input.mouseHeld());
+                 EXPECT_TRUE(player.finished());
+             }
+             if (frame == 3) {
+                 EXPECT_EQ(input.touchCount(), 1);
+             }
+         });
+}
+
+TEST(InputScriptPlay, AReleaseWrittenAfterItsPressWaitsForTheNextFrame) {
+    play("0.1 press space\n0.2 release space\n0.3 press a\n0.4 press x\n0.4 release x\n", {0, 0.5, 1.0},
+         [](int frame, Input& input, InputPlayer&) {
+             if (frame == 1) {
+                 EXPECT_TRUE(input.keyDown(Key::space));
+                 EXPECT_TRUE(input.keyHeld(Key::space));
+                 EXPECT_FALSE(input.keyHeld(Key::a)); // everything after the release waits with it
+             }
+             if (frame == 2) {
+                 EXPECT_TRUE(input.keyUp(Key::space));
+                 EXPECT_TRUE(input.keyDown(Key::a));
+                 // Written with one time: pressed and released in one frame.
+                 EXPECT_TRUE(input.keyDown(Key::x));
+                 EXPECT_TRUE(input.keyUp(Key::x));
+             }
+         });
+}
+
+TEST(InputScriptPlay, TouchLinesAxesAndQuit) {
+    play("0 touch 0 down 100 600\n0 axis Horizontal 0.5\n0.5 touch 0 move 150 600\n"
+         "1.0 touch 0 up\n1.0 axis Horizontal off\n1.5 quit\n",
+         {0, 0.5, 1.0, 1.5}, [](int frame, Input& input, InputPlayer& player) {
+             EXPECT_EQ(input.axis("Horizontal"), frame < 2 ? 0.5f : 0.0f) << frame;
+             EXPECT_EQ(player.quitRequested(), frame == 3);
+             if (frame == 1) {
+                 EXPECT_EQ(input.touch(0).phase, TouchPhase::moved);
+                 EXPECT_EQ(input.touch(0).delta, Vec2(50, 0));
+             }
+             if (frame == 2) {
+                 EXPECT_EQ(input.touch(0).phase, TouchPhase::ended);
+                 EXPECT_EQ(input.touch(0).position, Vec2(150, 600)); // lifted where it was
+             }
+         });
+}
+
+TEST(InputScriptRecord, ARecordingPlaysBackToTheSameStateEveryFrame) {
+    for (bool phone : {false, true}) {
+        Input live;
+        live.setPhone(phone);
+        live.setScreenSize(1280, 720);
+        InputRecorder recorder;
+        std::vector<std::string> seen;
+        std::vector<double> times;
+        double time = 0;
+        for (const auto& frame : sampleRun()) {
+            live.beginFrame();
+            for (const SDL_Event& e : frame)
+                live.handle(e);
+            recorder.capture(time, live);
+            seen.push_back(describe(live));
+            times.push_back(time);
+            time += 1.0 / 60; // accumulated as a frame loop does, so times are not round decimals
+        }
+        EXPECT_NE(recorder.text().find("axis Horizontal"), std::string::npos) << recorder.text();
+        EXPECT_NE(recorder.text().find("axis Jump 1"), std::string::npos) << recorder.text();
+
+        auto path = std::filesystem::path(testing::TempDir()) / "recorded.input";
+        ASSERT_TRUE(recorder.save(path));
+        std::vector<std::string> errors;
+        InputPlayer player(loadInputScript(path, errors));
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        std::filesystem::remove(path);
+
+        Input replay;
+        replay.setPhone(phone);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            replay.beginFrame();
+            player.apply(times[i], replay);
+            EXPECT_EQ(describe(replay), seen[i]) << "frame " << i << " phone " << phone << "\n"
+                                                 << recorder.text();
+            EXPECT_EQ(player.quitRequested(), i >= 8) << i;
+        }
+        EXPECT_TRUE(player.finished());
+    }
+}
+
+TEST(InputScriptRecord, SavingWhereNoFileCanBeMadeFails) {
+    InputRecorder recorder;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(recorder.save("/nonexistent/dir/out.input"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("/nonexistent/dir"), std::string::npos);
+}
