@@ -25,7 +25,7 @@ struct Options {
     std::filesystem::path prefs;                // preference store file; empty: the user's
     std::filesystem::path config;               // settings file; empty: the user's, if any
     bool phone = false;                         // behave as a phone: touch sticks, mouse as a finger
-    std::string ads = "off";                    // "off" or "simulated"
+    std::string ads;                            // "off" or "simulated"; empty: as the settings say
     std::filesystem::path report;               // JSON summary written at exit
     bool check = false;                         // check every scene and template file, then exit
     std::string logLevel = "info";

@@ -2,9 +2,15 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/input/InputScript.hpp"
+#include "engine/prefs/Paths.hpp"
+#include "engine/prefs/PreferenceStore.hpp"
+#include "engine/prefs/Settings.hpp"
 #include "engine/scene/SceneLibrary.hpp"
 
 #include <chrono>
+#include <optional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -25,6 +31,51 @@ void writeReport(World& world, const std::filesystem::path& file) {
     out << report.dump(2) << "\n";
     if (!out)
         log::error("cannot write the report to ", file.string());
+}
+
+// Plays an input script into the frame's input and records what the frame saw, after the window's
+// events (frame step 1).
+class ScriptedInput : public System {
+public:
+    ScriptedInput(World& world, Input& input, std::optional<InputPlayer> player, bool record, bool beginsFrame)
+        : world_(world), input_(input), player_(std::move(player)), record_(record), beginsFrame_(beginsFrame) {}
+    void input() override {
+        if (beginsFrame_)
+            input_.beginFrame();
+        const double now = world_.time().unscaledTime;
+        if (player_)
+            player_->apply(now, input_);
+        if (record_)
+            recorder_.capture(now, input_);
+    }
+    bool quitRequested() const { return input_.quitRequested() || (player_ && player_->quitRequested()); }
+    const InputRecorder& recorder() const { return recorder_; }
+
+private:
+    World& world_;
+    Input& input_;
+    std::optional<InputPlayer> player_;
+    InputRecorder recorder_;
+    bool record_;
+    bool beginsFrame_;
+};
+
+// Reads the settings file; problems are logged, and a --config file that is missing stops the run.
+bool loadSettings(const Options& options, Settings& settings) {
+    SettingsReport report;
+    const bool given = !options.config.empty();
+    settings = Settings::load(given ? options.config : defaultSettingsFile(),
+                              given ? Settings::Missing::isError : Settings::Missing::useDefaults, report);
+    for (auto& w : report.warnings)
+        log::warning(w);
+    for (auto& e : report.errors)
+        log::error(e);
+    if (given && !std::filesystem::exists(options.config))
+        return false;
+    if (!options.ads.empty())
+        settings.adsMode = options.ads;
+    log::debug("settings:\n", settings.describe());
+    return true;
 }
 
 } // namespace
@@ -53,8 +104,34 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     if (options.check)
         return checkContent(assets);
 
+    Settings settings;
+    if (!loadSettings(options, settings))
+        return 1;
+    std::optional<InputPlayer> player;
+    if (!options.input.empty()) {
+        std::vector<std::string> errors;
+        InputScript script = loadInputScript(options.input, errors);
+        for (auto& e : errors)
+            log::error(e);
+        if (!errors.empty()) {
+            log::error("the input script has errors; fix them or run without --input");
+            return 1;
+        }
+        player.emplace(std::move(script));
+    }
+    PreferenceStore prefs(options.prefs.empty() ? defaultPreferenceFile() : options.prefs);
+    Input input;
+    input.setPhone(options.phone);
+    input.setScreenSize(options.width, options.height);
+
     World world(assets);
+    world.setService<PreferenceStore>(&prefs);
+    world.setService<Settings>(&settings);
+    world.setService<Input>(&input);
+    world.screen().width = options.width;
+    world.screen().height = options.height;
     world.random().seed(options.seed.value_or(1));
+    auto& scripted = world.addSystem<ScriptedInput>(world, input, std::move(player), !options.record.empty(), true);
     if (world.scenes().buildList().empty()) {
         log::error("the build list Scenes/build.json names no scenes");
         return 1;
@@ -75,6 +152,8 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
             break;
         if (options.seconds && world.time().time + 1e-9 >= *options.seconds)
             break;
+        if (scripted.quitRequested())
+            break;
         double elapsed = frameSeconds;
         if (!fixed) {
             auto now = std::chrono::steady_clock::now();
@@ -85,6 +164,8 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
         if (!options.frames && !options.seconds && options.headless && world.time().frameCount >= 600)
             break; // a headless run with no end set plays ten seconds
     }
+    if (!options.record.empty() && !scripted.recorder().save(options.record))
+        log::error("the input of this run could not be recorded to ", options.record.string());
     if (!options.report.empty())
         writeReport(world, options.report);
     return 0;
