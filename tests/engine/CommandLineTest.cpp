@@ -1,12 +1,11 @@
+#include "support/RunGame.hpp"
 #include "support/TestWorld.hpp"
 
 #include "engine/app/CommandLine.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 using engine::parseCommandLine;
 
@@ -53,18 +52,7 @@ TEST(CommandLine, BadInputGetsAOneLineError) {
         EXPECT_EQ(parseCommandLine(args).error, error) << args[0];
 }
 
-namespace {
-// Runs the game binary; returns its exit status and its standard error.
-int runGame(const std::string& args, std::string& err) {
-    std::string errFile = std::filesystem::temp_directory_path() / ("ew-err-" + std::to_string(::getpid()));
-    std::string cmd = std::string(EW_GAME_BINARY) + " " + args + " 2>" + errFile + " >/dev/null";
-    int status = std::system(cmd.c_str());
-    std::ifstream in(errFile);
-    err.assign(std::istreambuf_iterator<char>(in), {});
-    std::filesystem::remove(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-} // namespace
+using testing_support::runGame;
 
 TEST(CommandLine, TheGameExitsTwoOnBadOptionsAndReportsRuns) {
     std::string err;
