@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/audio/Synth.hpp"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Assets;
+
+// A sound ready to play: 44.1 kHz stereo samples and a name. Loaded by path, rendered once by the
+// synthesiser and cached: "Audio/FILE.sfx#NAME" is the effect NAME of an effects file,
+// "Audio/FILE.music" a whole piece (named after the file, without its extension).
+class AudioClip {
+  public:
+    // Takes rendered samples; throws std::invalid_argument unless they are 44.1 kHz stereo (the
+    // synthesiser's format, which the mixer plays without conversion).
+    AudioClip(std::string name, Pcm pcm);
+
+    // The effect's name, or the music file's stem: what scripts compare to tell clips apart.
+    const std::string& name() const { return name_; }
+    // Length in seconds.
+    double length() const { return length_; }
+    // Stereo frames (one left and one right sample each).
+    std::size_t frames() const { return pcm_.samples.size() / 2; }
+    const Pcm& pcm() const { return pcm_; }
+
+    // The clip at a content path, rendered on first use; null with `error` set when the path is
+    // malformed, the file is missing or has errors, or the effect is not in it.
+    static std::shared_ptr<const AudioClip> loadAsset(Assets& assets, const std::string& path,
+                                                      std::string& error);
+
+  private:
+    std::string name_;
+    Pcm pcm_;
+    double length_ = 0;
+};
+
+} // namespace engine
