@@ -50,9 +50,11 @@ const TypeInfo* Registry::find(std::type_index type) const {
 
 bool Registry::send(Object& object, std::string_view operation) {
     bool any = false;
-    // Components may be added by the call itself; walk by index.
-    for (std::size_t i = 0; i < object.components().size(); ++i) {
-        Component& c = *object.components()[i];
+    // A call may add components or make the object go (a scene loaded at once): walk by index and
+    // stop when the object is gone.
+    Ref<Object> target(object);
+    for (std::size_t i = 0; target && i < target->components().size(); ++i) {
+        Component& c = *target->components()[i];
         const TypeInfo* info = c.typeInfo();
         const OperationInfo* op = info ? info->operation(operation) : nullptr;
         if (!op || op->takesArgument)
