@@ -1,0 +1,575 @@
+#include "engine/render/Renderer.hpp"
+
+#include "engine/core/Log.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/PoseInterpolator.hpp"
+#include "engine/render/SpriteGeometry.hpp"
+#include "engine/render/SpriteRenderer.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <thread>
+
+namespace engine {
+
+namespace {
+
+// The view when no camera is active: centred on the origin, 10 units tall.
+constexpr float defaultLensSize = 5;
+// A lens smaller than this would make the world infinitely large on screen.
+constexpr float smallestLensSize = 1e-3f;
+// A tiled sprite makes at most this many copies along each axis.
+constexpr int maxTilesPerAxis = 1024;
+// Headroom over the display rate before present() sleeps although vsync is on: the sleep only
+// catches a vsync that does not actually block (some drivers and compositors).
+constexpr double vsyncGuardFactor = 1.25;
+
+Uint8 toByte(float component) {
+    return static_cast<Uint8>(std::lround(clamp(component, 0, 1) * 255));
+}
+
+// True when the world rectangles a and b share no point.
+bool apart(const Rect& a, const Rect& b) {
+    return a.x > b.x + b.width || b.x > a.x + a.width || a.y > b.y + b.height || b.y > a.y + a.height;
+}
+
+std::filesystem::path framePath(const std::filesystem::path& pattern, std::uint64_t frame) {
+    std::string text = pattern.string();
+    const std::string number = std::to_string(frame);
+    if (auto at = text.find("{frame}"); at != std::string::npos)
+        return text.replace(at, 7, number);
+    std::filesystem::path out = pattern;
+    out.replace_filename(pattern.stem().string() + "-" + number + pattern.extension().string());
+    return out;
+}
+
+} // namespace
+
+Renderer::Renderer(World& world, RendererOptions options) : world_(world) {
+    open(options);
+}
+
+Renderer::~Renderer() {
+    close();
+}
+
+bool Renderer::open(const RendererOptions& options) {
+    close();
+    options_ = options;
+    error_.clear();
+    if (!openSurface()) {
+        close();
+        return false;
+    }
+    textures_ = std::make_unique<SpriteTextures>(renderer_);
+    world_.setService<Renderer>(this);
+    updateScreen();
+    keepAwakeApplied_ = !world_.screen().keepAwake;
+    applyKeepAwake();
+    return true;
+}
+
+void Renderer::close() {
+    textures_.reset();
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+    if (videoStarted_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    videoStarted_ = vsyncActive_ = fullscreen_ = drawnSincePresent_ = false;
+    lastFrame_ = {};
+    nextPresent_ = {};
+    if (world_.service<Renderer>() == this)
+        world_.setService<Renderer>(nullptr);
+}
+
+bool Renderer::openSurface() {
+    const bool headless = options_.headless;
+    bool software = options_.software;
+    // SDL_VIDEODRIVER in the environment still wins over this choice (SDL's own rule for hints).
+    auto startVideo = [this](const char* driver) {
+        if (driver)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (driver)
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        return videoStarted_;
+    };
+    if (!startVideo(headless ? (software ? "dummy" : "offscreen") : nullptr)) {
+        if (!headless) {
+            error_ = std::string("cannot open a window: ") + SDL_GetError() +
+                     " (no display? a headless run draws offscreen)";
+            return false;
+        }
+        if (software || !startVideo("dummy")) {
+            error_ = std::string("cannot start offscreen drawing: ") + SDL_GetError();
+            return false;
+        }
+        software = true;
+    }
+    // With no display SDL quietly falls back to a driver that shows nothing: a window was asked for,
+    // so say it cannot be had (unless SDL_VIDEODRIVER names such a driver on purpose).
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (!headless && (driver == "offscreen" || driver == "dummy") && !(wanted && driver == wanted)) {
+        error_ = "cannot open a window: no display found (SDL could start only its \"" + std::string(driver) +
+                 "\" driver, which shows nothing; a headless run draws offscreen)";
+        return false;
+    }
+    const Uint32 windowFlags =
+        SDL_WINDOW_ALLOW_HIGHDPI | (headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, options_.width), std::max(1, options_.height), windowFlags);
+    if (!window_) {
+        error_ = std::string(headless ? "cannot make the offscreen surface: " : "cannot open a window: ") +
+                 SDL_GetError();
+        return false;
+    }
+    Uint32 flags = software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    if (!software && !headless && options_.vsync)
+        flags |= SDL_RENDERER_PRESENTVSYNC;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_ && !software) {
+        log::info("no accelerated renderer (", SDL_GetError(), "); drawing in software");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) {
+        error_ = std::string("cannot make a renderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    vsyncActive_ = !headless && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    log::debug("drawing with SDL's ", SDL_GetCurrentVideoDriver(), " video driver and ", info.name,
+               " renderer");
+    return true;
+}
+
+void Renderer::updateScreen() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(window_, &windowW, &windowH);
+    if (w <= 0 || h <= 0) {
+        w = std::max(1, windowW);
+        h = std::max(1, windowH);
+    }
+    outputWidth_ = w;
+    outputHeight_ = h;
+    pixelRatio_ = windowW > 0 ? static_cast<float>(w) / static_cast<float>(windowW) : 1.0f;
+    Screen& screen = world_.screen();
+    screen.width = w;
+    screen.height = h;
+    float dpi = 0;
+    const bool dpiKnown =
+        !options_.headless &&
+        SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &dpi, nullptr, nullptr) == 0 && dpi > 0;
+    screen.dpi = dpiKnown ? dpi : 96.0f;
+    if (auto* input = world_.service<Input>())
+        input->setScreenSize(w, h);
+}
+
+void Renderer::applyKeepAwake() {
+    const bool want = world_.screen().keepAwake;
+    if (want == keepAwakeApplied_ || !ok())
+        return;
+    if (want)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+    keepAwakeApplied_ = want;
+}
+
+// ---- Events ------------------------------------------------------------------------------------
+
+void Renderer::addEventListener(std::function<void(const SDL_Event&)> listener) {
+    listeners_.push_back(std::move(listener));
+}
+
+void Renderer::input() {
+    Input* in = world_.service<Input>();
+    if (in)
+        in->beginFrame();
+    if (!ok())
+        return;
+    if (in)
+        in->setScreenSize(outputWidth_, outputHeight_);
+    applyKeepAwake();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            quit_ = true;
+        if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                updateScreen();
+            else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                quit_ = true;
+        }
+        handleEngineKeys(event);
+        if (in) {
+            // Input works in window pixels; on a high-density screen SDL gives the mouse in points.
+            SDL_Event scaled = event;
+            auto toPixels = [this](Sint32& v) {
+                v = static_cast<Sint32>(std::lround(static_cast<float>(v) * pixelRatio_));
+            };
+            if (event.type == SDL_MOUSEMOTION) {
+                toPixels(scaled.motion.x);
+                toPixels(scaled.motion.y);
+            } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+                toPixels(scaled.button.x);
+                toPixels(scaled.button.y);
+            }
+            in->handle(scaled);
+        }
+        // A listener may add listeners; the deque keeps the running one in place.
+        for (std::size_t i = 0; i < listeners_.size(); ++i)
+            listeners_[i](event);
+    }
+}
+
+void Renderer::handleEngineKeys(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat)
+        return;
+    if (event.key.keysym.sym == SDLK_F11)
+        toggleFullscreen();
+    else if (event.key.keysym.sym == SDLK_F2)
+        debugLines_ = !debugLines_;
+}
+
+void Renderer::toggleFullscreen() {
+    if (options_.headless)
+        return;
+    if (!fullscreen_)
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        log::warning("cannot switch fullscreen: ", SDL_GetError());
+        return;
+    }
+    fullscreen_ = !fullscreen_;
+    // Some window managers (or none) leave the window at the desktop's size: restore it.
+    if (!fullscreen_)
+        SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    updateScreen();
+}
+
+// ---- The view ------------------------------------------------------------------------------------
+
+Camera* Renderer::activeCamera() const {
+    Camera* first = world_.find<Camera>();
+    if (!first || first->enabled())
+        return first;
+    for (Camera* camera : world_.findAll<Camera>())
+        if (camera->enabled())
+            return camera;
+    return nullptr;
+}
+
+Vec2 Renderer::drawOffset(const Object& object) const {
+    auto* interpolator = world_.service<PoseInterpolator>();
+    return interpolator ? interpolator->drawOffset(object, world_.time().stepBlend) : Vec2{};
+}
+
+Renderer::View Renderer::currentView() const {
+    View view;
+    view.width = static_cast<float>(std::max(1, world_.screen().width));
+    view.height = static_cast<float>(std::max(1, world_.screen().height));
+    Camera* camera = activeCamera();
+    const float lens = camera ? std::max(camera->lensSize, smallestLensSize) : defaultLensSize;
+    view.pixelsPerUnit = view.height / (2 * lens);
+    if (camera)
+        view.center = camera->viewCenter(view.width / view.height, drawOffset(camera->object()));
+    return view;
+}
+
+Vec2 Renderer::View::toScreen(Vec2 world) const {
+    return {width / 2 + (world.x - center.x) * pixelsPerUnit,
+            height / 2 - (world.y - center.y) * pixelsPerUnit};
+}
+
+Vec2 Renderer::View::toWorld(Vec2 screen) const {
+    return {center.x + (screen.x - width / 2) / pixelsPerUnit,
+            center.y - (screen.y - height / 2) / pixelsPerUnit};
+}
+
+Rect Renderer::View::worldRect() const {
+    const float halfW = width / 2 / pixelsPerUnit, halfH = height / 2 / pixelsPerUnit;
+    return {center.x - halfW, center.y - halfH, 2 * halfW, 2 * halfH};
+}
+
+Vec2 Renderer::worldToScreen(Vec2 world) const {
+    return currentView().toScreen(world);
+}
+
+Vec2 Renderer::screenToWorld(Vec2 screen) const {
+    return currentView().toWorld(screen);
+}
+
+float Renderer::pixelsPerUnit() const {
+    return currentView().pixelsPerUnit;
+}
+
+Rect Renderer::viewRect() const {
+    return currentView().worldRect();
+}
+
+void Renderer::lateFrame() {
+    const float dt = world_.time().deltaTime;
+    for (Camera* camera : world_.findAll<Camera>())
+        if (camera->enabled())
+            if (Object* target = camera->target.get())
+                camera->follow(dt, drawOffset(*target));
+}
+
+// ---- Textures ------------------------------------------------------------------------------------
+
+SDL_Texture* Renderer::texture(const Sprite& sprite) {
+    return textures_ ? textures_->own(sprite, nullptr) : nullptr;
+}
+
+SDL_Texture* Renderer::texture(const std::shared_ptr<const Sprite>& sprite) {
+    return textures_ && sprite ? textures_->own(*sprite, &sprite) : nullptr;
+}
+
+TextureAtlas::Region Renderer::region(const std::shared_ptr<const Sprite>& sprite) {
+    return textures_ && sprite ? textures_->forDrawing(sprite, SDL_FLIP_NONE).region : TextureAtlas::Region{};
+}
+
+void Renderer::sceneLoaded() {
+    if (textures_)
+        textures_->drop(true);
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+void Renderer::draw() {
+    if (!ok())
+        return;
+    const View view = currentView();
+    const Camera* camera = activeCamera();
+    const Color background = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
+    SDL_SetRenderDrawColor(renderer_, toByte(background.r), toByte(background.g), toByte(background.b),
+                           toByte(background.a));
+    SDL_RenderClear(renderer_);
+    drawnSincePresent_ = true;
+
+    stats_ = {};
+    const Rect visible = view.worldRect();
+    auto* interpolator = world_.service<PoseInterpolator>();
+    const float blend = world_.time().stepBlend;
+    items_.clear();
+    for (const SpriteRenderer* sprite : world_.findAll<SpriteRenderer>()) {
+        if (!sprite->enabled() || !sprite->sprite || sprite->sprite->width <= 0 ||
+            sprite->sprite->height <= 0)
+            continue;
+        const SpritePose pose =
+            spritePose(*sprite, interpolator ? interpolator->drawOffset(sprite->object(), blend) : Vec2{});
+        if (apart(spriteBounds(*sprite, pose), visible)) {
+            ++stats_.culled;
+            continue;
+        }
+        items_.push_back({sprite, pose, sprite->sortingOrder});
+    }
+    // findAll gives creation order; a stable sort keeps it among equals.
+    std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.sortingOrder != b.sortingOrder)
+            return a.sortingOrder < b.sortingOrder;
+        return a.pose.z > b.pose.z;
+    });
+    for (const DrawItem& item : items_)
+        drawSprite(view, item);
+    stats_.sprites = static_cast<int>(items_.size());
+
+    if (debugLines_)
+        drawDebugLines(view);
+}
+
+void Renderer::drawSprite(const View& view, const DrawItem& item) {
+    const SpriteRenderer& sr = *item.renderer;
+    const Sprite& sprite = *sr.sprite;
+    const SpritePose& pose = item.pose;
+    const int mirror =
+        (pose.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (pose.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
+    const SpriteTextures::Source source = textures_->forDrawing(sr.sprite, mirror);
+    SDL_Texture* tex = source.region.texture;
+    const SDL_Rect& area = source.region.area;
+    const int baked = mirror & ~source.flip; // mirroring already in the copied picture
+    if (!tex || sr.tiling.x <= 0 || sr.tiling.y <= 0)
+        return;
+    SDL_SetTextureColorMod(tex, toByte(sr.color.r), toByte(sr.color.g), toByte(sr.color.b));
+    SDL_SetTextureAlphaMod(tex, toByte(sr.color.a));
+
+    const Vec2 size = sr.drawnSize();
+    const Vec2 tile{size.x / sr.tiling.x, size.y / sr.tiling.y};
+    const int across = std::min(maxTilesPerAxis, static_cast<int>(std::ceil(sr.tiling.x - 1e-4f)));
+    const int up = std::min(maxTilesPerAxis, static_cast<int>(std::ceil(sr.tiling.y - 1e-4f)));
+    // SDL turns clockwise on a y-down screen: the world's counter-clockwise angle, negated.
+    const double angle = -std::fmod(static_cast<double>(pose.rotation), 360.0);
+    const bool rotated = angle != 0;
+    const float c = std::cos(pose.rotation * degToRad), s = std::sin(pose.rotation * degToRad);
+    const float k = view.pixelsPerUnit;
+
+    for (int j = 0; j < up; ++j) {
+        for (int i = 0; i < across; ++i) {
+            // The piece's place in the unscaled picture, from its bottom-left; the last piece of a
+            // row or column may be cut short, showing the matching part of the picture.
+            const float x0 = static_cast<float>(i) * tile.x, y0 = static_cast<float>(j) * tile.y;
+            const float w = std::min(tile.x, size.x - x0), h = std::min(tile.y, size.y - y0);
+            if (w <= 0 || h <= 0)
+                continue;
+            const int srcW = std::max(1, static_cast<int>(std::lround(sprite.width * w / tile.x)));
+            const int srcH = std::max(1, static_cast<int>(std::lround(sprite.height * h / tile.y)));
+            // The part shown is the picture's left and bottom: in a mirrored copy, its right or top.
+            const SDL_Rect src{area.x + (baked & SDL_FLIP_HORIZONTAL ? area.w - srcW : 0),
+                               area.y + (baked & SDL_FLIP_VERTICAL ? 0 : area.h - srcH), srcW, srcH};
+            // The piece's centre around the pivot, scaled and flipped, rotated, then on screen.
+            const Vec2 local{(x0 + w / 2 - sprite.pivot.x * size.x) * pose.scale.x,
+                             (y0 + h / 2 - sprite.pivot.y * size.y) * pose.scale.y};
+            const Vec2 centre = pose.position + Vec2{local.x * c - local.y * s, local.x * s + local.y * c};
+            const Vec2 onScreen = view.toScreen(centre);
+            const float dw = w * std::abs(pose.scale.x) * k, dh = h * std::abs(pose.scale.y) * k;
+            SDL_FRect dst{onScreen.x - dw / 2, onScreen.y - dh / 2, dw, dh};
+            if (!rotated) {
+                // Whole-pixel edges: neighbouring tiles meet exactly, with no seams or overlaps.
+                const float left = std::round(dst.x), top = std::round(dst.y);
+                dst = {left, top, std::round(dst.x + dw) - left, std::round(dst.y + dh) - top};
+                if (dst.w <= 0 || dst.h <= 0)
+                    continue;
+            }
+            if (!rotated && source.flip == SDL_FLIP_NONE)
+                SDL_RenderCopyF(renderer_, tex, &src, &dst);
+            else
+                SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr,
+                                  static_cast<SDL_RendererFlip>(source.flip));
+            ++stats_.pieces;
+        }
+    }
+}
+
+void Renderer::drawDebugLines(const View& view) {
+    auto* source = world_.service<PhysicsDebugSource>();
+    if (!source)
+        return;
+    lines_.clear();
+    source->collectDebugLines(lines_);
+    for (const DebugLine& line : lines_) {
+        SDL_SetRenderDrawColor(renderer_, toByte(line.color.r), toByte(line.color.g), toByte(line.color.b),
+                               toByte(line.color.a));
+        const Vec2 a = view.toScreen(line.a), b = view.toScreen(line.b);
+        SDL_RenderDrawLineF(renderer_, a.x, a.y, b.x, b.y);
+    }
+}
+
+// ---- Frames and screenshots ----------------------------------------------------------------------
+
+void Renderer::present() {
+    if (ok()) {
+        takeDueScreenshots();
+        SDL_RenderPresent(renderer_);
+        drawnSincePresent_ = false;
+    }
+    pace();
+}
+
+void Renderer::pace() {
+    if (options_.frameCap <= 0)
+        return;
+    double fps = options_.frameCap;
+    if (vsyncActive_) {
+        SDL_DisplayMode mode{};
+        const int refresh = window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
+                                ? mode.refresh_rate
+                                : 60;
+        fps = std::max(fps, static_cast<double>(refresh)) * vsyncGuardFactor;
+    }
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1 / fps));
+    const auto now = std::chrono::steady_clock::now();
+    if (nextPresent_ == std::chrono::steady_clock::time_point{}) {
+        nextPresent_ = now;
+        return;
+    }
+    nextPresent_ += period;
+    // A frame that ran late starts the count again rather than hurrying the next ones.
+    if (nextPresent_ < now)
+        nextPresent_ = now;
+    else
+        std::this_thread::sleep_until(nextPresent_);
+}
+
+void Renderer::screenshotAtFrames(std::vector<std::uint64_t> frames, std::filesystem::path pattern) {
+    screenshotFrames_ = std::move(frames);
+    screenshotPattern_ = std::move(pattern);
+}
+
+void Renderer::takeDueScreenshots() {
+    const std::uint64_t frame = world_.time().frameCount;
+    const bool due =
+        std::find(screenshotFrames_.begin(), screenshotFrames_.end(), frame) != screenshotFrames_.end();
+    if (!due && !keepLastFrame_)
+        return;
+    Image shown = capture();
+    if (due)
+        writePng(shown, framePath(screenshotPattern_, frame));
+    if (keepLastFrame_)
+        lastFrame_ = std::move(shown);
+}
+
+bool Renderer::saveScreenshot(const std::filesystem::path& file) {
+    if (!ok()) {
+        log::error("cannot save the screenshot ", file.string(), ": nothing is drawn (", error_, ")");
+        return false;
+    }
+    if (!drawnSincePresent_ && keepLastFrame_ && lastFrame_.width > 0)
+        return writePng(lastFrame_, file);
+    return writePng(capture(), file);
+}
+
+Image Renderer::capture() const {
+    Image image;
+    if (!ok())
+        return image;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
+        return image;
+    image.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const SDL_Rect all{0, 0, w, h};
+    if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGBA8888, image.pixels.data(), w * 4) != 0) {
+        log::error("cannot read the screen back: ", SDL_GetError());
+        image.pixels.clear();
+        return image;
+    }
+    // The screen shows no transparency, whatever alpha the clear colour had.
+    for (auto& pixel : image.pixels)
+        pixel |= 0xFFu;
+    image.width = w;
+    image.height = h;
+    return image;
+}
+
+bool Renderer::writePng(const Image& image, const std::filesystem::path& file) const {
+    if (image.width <= 0 || image.pixels.empty()) {
+        log::error("cannot save the screenshot ", file.string(), ": the screen could not be read");
+        return false;
+    }
+    std::error_code ec;
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image.pixels.data()), image.width,
+                                           image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA8888);
+    const bool saved = surface && IMG_SavePNG(surface, file.string().c_str()) == 0;
+    if (!saved)
+        log::error("cannot save the screenshot ", file.string(), ": ", SDL_GetError());
+    SDL_FreeSurface(surface);
+    return saved;
+}
+
+} // namespace engine
