@@ -107,6 +107,8 @@ inline WaitAwaiter waitUnscaled(double seconds) { return {WaitKind::unscaledSeco
 // Waits for the next frame.
 inline WaitAwaiter nextFrame() { return {WaitKind::frame, 0, {}}; }
 // Checks the condition once a frame, from the next frame on, and resumes when it holds.
+// Name a lambda that captures by value before the co_await: g++ 12 destroys a by-value capture
+// written inside the co_await expression twice.
 inline WaitAwaiter waitUntil(std::function<bool()> condition) {
     return {WaitKind::condition, 0, std::move(condition)};
 }
