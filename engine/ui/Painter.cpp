@@ -1,0 +1,216 @@
+#include "engine/ui/Painter.hpp"
+
+#include "engine/core/Log.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/Sprite.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <imgui.h>
+#include <iterator>
+
+namespace engine {
+
+namespace {
+
+ImU32 toImGui(Color c) {
+    return ImGui::ColorConvertFloat4ToU32({c.r, c.g, c.b, c.a});
+}
+
+// Tab stops, in font sizes: wide enough for a column of a score table.
+constexpr float tabStop = 4;
+
+// Where the next UTF-8 character after p starts.
+const char* nextCharacter(const char* p, const char* end) {
+    ++p;
+    while (p < end && (static_cast<unsigned char>(*p) & 0xC0) == 0x80)
+        ++p;
+    return p;
+}
+
+} // namespace
+
+// ---- FontCache ------------------------------------------------------------------------------------
+
+FontCache::FontCache(ImFontAtlas& atlas) : atlas_(atlas) {
+    fallback_ = bake(Font::standard()->regular.string(), 14);
+    if (!fallback_) {
+        log::warning("the standard font ", Font::standard()->regular.string(),
+                     " is missing: UI text uses a built-in font");
+        fallback_ = atlas_.AddFontDefault();
+    }
+    build();
+}
+
+void FontCache::build() {
+    if (atlas_.Build())
+        return;
+    log::error("the UI font atlas cannot be built: UI text uses a built-in font");
+    atlas_.Clear();
+    fonts_.clear();
+    fallback_ = atlas_.AddFontDefault();
+    atlas_.Build();
+}
+
+const std::vector<char>* FontCache::face(const std::string& file) {
+    auto [it, added] = faces_.try_emplace(file);
+    if (added) {
+        std::ifstream in(file, std::ios::binary);
+        if (in && looksLikeFontFile(file))
+            it->second.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (it->second.empty())
+            log::warning("cannot use the font file ", file, ": it is missing or not a TrueType font");
+    }
+    return it->second.empty() ? nullptr : &it->second;
+}
+
+ImFont* FontCache::bake(const std::string& file, int pixels) {
+    const std::vector<char>* data = face(file);
+    if (!data)
+        return nullptr;
+    ImFontConfig config;
+    // The data stays with the cache; one sample per pixel keeps the atlas small and the text crisp.
+    config.FontDataOwnedByAtlas = false;
+    config.OversampleH = config.OversampleV = 1;
+    config.PixelSnapH = true;
+    ImFont* font = atlas_.AddFontFromMemoryTTF(
+        const_cast<char*>(data->data()), static_cast<int>(data->size()), static_cast<float>(pixels), &config);
+    if (font)
+        fonts_[{file, pixels}] = font;
+    return font;
+}
+
+FontCache::Choice FontCache::get(const Font* family, bool bold, float pixels) {
+    if (!family)
+        family = Font::standard().get();
+    const std::string file = family->face(bold).string();
+    const float wanted = std::isfinite(pixels) ? pixels : 14.0f;
+    const int size = std::clamp(static_cast<int>(std::lround(wanted)), smallest, largest);
+    if (auto it = fonts_.find({file, size}); it != fonts_.end())
+        return {it->second, static_cast<float>(size)};
+    const long cost = static_cast<long>(size) * size;
+    if (spent_ + cost <= budget && face(file) && queued_.insert({file, size}).second)
+        spent_ += cost;
+    // The nearest size of the same face, else the fallback.
+    ImFont* best = nullptr;
+    int bestGap = 0;
+    for (auto it = fonts_.lower_bound({file, 0}); it != fonts_.end() && it->first.first == file; ++it) {
+        int gap = std::abs(it->first.second - size);
+        if (!best || gap < bestGap) {
+            best = it->second;
+            bestGap = gap;
+        }
+    }
+    return {best ? best : fallback_, static_cast<float>(size)};
+}
+
+bool FontCache::bakeQueued() {
+    if (queued_.empty())
+        return false;
+    // Sizes count against the budget from when they are queued; one that cannot be baked gives it back.
+    for (const Key& key : queued_)
+        if (!bake(key.first, key.second))
+            spent_ -= static_cast<long>(key.second) * key.second;
+    queued_.clear();
+    build();
+    return true;
+}
+
+// ---- Painter --------------------------------------------------------------------------------------
+
+void Painter::fill(Rect r, Color color) {
+    if (color.a <= 0)
+        return;
+    list_.AddRectFilled({r.x, r.y}, {r.x + r.width, r.y + r.height}, toImGui(color));
+}
+
+void Painter::image(const std::shared_ptr<const Sprite>& sprite, Rect s, Rect uv, Color tint) {
+    SDL_Texture* texture = renderer_.texture(sprite);
+    if (!texture || tint.a <= 0)
+        return;
+    list_.AddImage(static_cast<ImTextureID>(texture), {s.x, s.y}, {s.x + s.width, s.y + s.height},
+                   {uv.x, uv.y}, {uv.x + uv.width, uv.y + uv.height}, toImGui(tint));
+}
+
+float Painter::lineHeight(const TextLook& look) {
+    return fonts_.get(look.font, look.bold, look.pixels).pixels;
+}
+
+Vec2 Painter::text(Rect area, std::string_view text, const TextLook& look) {
+    const FontCache::Choice choice = fonts_.get(look.font, look.bold, look.pixels);
+    ImFont& font = *choice.font;
+    const float size = choice.pixels;
+    const float tab = tabStop * size;
+    // A non-null start even for empty text: ImGui reads a null end as "up to the terminator".
+    const char* const begin = text.empty() ? "" : text.data();
+    const char* const end = begin + text.size();
+
+    // Walks a line's pieces between tabs, each tab jumping to the next stop; gives each piece and its
+    // offset to visit, and returns the line's width.
+    auto walk = [&](const char* from, const char* to, auto&& visit) {
+        float pen = 0;
+        for (const char* p = from;;) {
+            const char* stop = std::find(p, to, '\t');
+            visit(p, stop, pen);
+            pen += font.CalcTextSizeA(size, FLT_MAX, 0, p, stop).x;
+            if (stop == to)
+                return pen;
+            pen = (std::floor(pen / tab) + 1) * tab;
+            p = stop + 1;
+        }
+    };
+
+    struct Line {
+        const char* from;
+        const char* to;
+    };
+    std::vector<Line> lines;
+    for (const char* p = begin;;) {
+        const char* stop = std::find(p, end, '\n');
+        if (look.wordWrap && area.width > 0) {
+            const char* q = p;
+            do {
+                const char* cut = font.CalcWordWrapPositionA(size / font.FontSize, q, stop, area.width);
+                if (cut <= q)
+                    cut = nextCharacter(q, stop);
+                cut = std::min(cut, stop);
+                lines.push_back({q, cut});
+                q = cut;
+                while (q < stop && (*q == ' ' || *q == '\t'))
+                    ++q;
+            } while (q < stop);
+        } else {
+            lines.push_back({p, stop});
+        }
+        if (stop == end)
+            break;
+        p = stop + 1;
+    }
+
+    const int column = static_cast<int>(look.alignment) % 3, row = static_cast<int>(look.alignment) / 3;
+    const float total = size * static_cast<float>(lines.size());
+    float y = row == 0   ? area.y
+              : row == 1 ? area.y + (area.height - total) / 2
+                         : area.y + area.height - total;
+    const ImU32 colour = toImGui(look.color);
+    const bool visible = look.color.a > 0;
+    Vec2 caret{area.x, y};
+    for (const Line& line : lines) {
+        const float width = walk(line.from, line.to, [](const char*, const char*, float) {});
+        const float x = std::floor(column == 0   ? area.x
+                                   : column == 1 ? area.x + (area.width - width) / 2
+                                                 : area.x + area.width - width);
+        const float top = std::floor(y);
+        walk(line.from, line.to, [&](const char* p, const char* stop, float pen) {
+            if (visible && stop > p)
+                list_.AddText(&font, size, {x + pen, top}, colour, p, stop);
+        });
+        caret = {x + width, top};
+        y += size;
+    }
+    return caret;
+}
+
+} // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/core/Math.hpp"
+#include "engine/ui/Font.hpp"
+#include "engine/ui/Graphic.hpp"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct ImDrawList;
+struct ImFont;
+struct ImFontAtlas;
+
+namespace engine {
+
+class Renderer;
+struct Sprite;
+
+// The fonts of a Dear ImGui atlas, one per face and pixel size (ImGui 1.86 draws a font sharply only at
+// the size it was baked at). A size asked for the first time is queued and baked before the next
+// frame; until then the nearest size of the face stands in, scaled.
+class FontCache {
+public:
+    // Bakes the standard font at the default size into the atlas.
+    explicit FontCache(ImFontAtlas& atlas);
+    // A font and the pixel size to draw it at.
+    struct Choice {
+        ImFont* font;
+        float pixels;
+    };
+    // The font for a face (null family: the standard font) at a pixel size.
+    Choice get(const Font* family, bool bold, float pixels);
+    // The atlas's first font (the standard font at the default size): the overlay's.
+    ImFont* fallback() const { return fallback_; }
+    // Bakes the queued sizes; true when the atlas was rebuilt (its texture must be made again).
+    bool bakeQueued();
+
+    // Sizes outside this range are drawn at its ends, pixels.
+    static constexpr int smallest = 6, largest = 160;
+    // The atlas's budget: the sum of the squares of the baked sizes (about 4096 x 2048 pixels of
+    // glyphs). Sizes asked for beyond it are drawn by scaling the nearest baked one.
+    static constexpr long budget = 60000;
+
+private:
+    using Key = std::pair<std::string, int>;
+    const std::vector<char>* face(const std::string& file);
+    ImFont* bake(const std::string& file, int pixels);
+    // Builds the atlas; a failed build falls back to ImGui's own font so drawing goes on.
+    void build();
+
+    ImFontAtlas& atlas_;
+    std::map<Key, ImFont*> fonts_;
+    std::set<Key> queued_;
+    std::map<std::string, std::vector<char>> faces_; // empty: unreadable
+    ImFont* fallback_ = nullptr;
+    long spent_ = 0;
+};
+
+// How a piece of text is drawn.
+struct TextLook {
+    const Font* font = nullptr;
+    float pixels = 14;
+    bool bold = false;
+    Color color{0, 0, 0, 1};
+    TextAnchor alignment = TextAnchor::upperLeft;
+    bool wordWrap = false;
+};
+
+// Draws pictures, fills and text into a Dear ImGui draw list in screen pixels; the canvases and the
+// GUI pass share one, so what is drawn later lies on top.
+class Painter {
+public:
+    // Draws into list; pictures come from the renderer's textures, text from the fonts.
+    Painter(Renderer& renderer, FontCache& fonts, ImDrawList& list)
+        : renderer_(renderer), fonts_(fonts), list_(list) {}
+
+    // A solid rectangle (nothing for a transparent colour).
+    void fill(Rect rect, Color color);
+    // A sprite over screen, showing its uv part (fractions from its top-left), tinted.
+    void image(const std::shared_ptr<const Sprite>& sprite, Rect screen, Rect uv, Color tint);
+    // Text in area; returns where the text ends (the top of a caret after its last character).
+    Vec2 text(Rect area, std::string_view text, const TextLook& look);
+    // The height of one line of text in this look, pixels.
+    float lineHeight(const TextLook& look);
+
+private:
+    Renderer& renderer_;
+    FontCache& fonts_;
+    ImDrawList& list_;
+};
+
+} // namespace engine

@@ -1,0 +1,7 @@
+#include "engine/ui/PointerTarget.hpp"
+
+namespace engine {
+
+PointerTarget::~PointerTarget() = default;
+
+} // namespace engine

@@ -1,0 +1,444 @@
+#include "engine/ui/Ui.hpp"
+
+#include "engine/input/Input.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/scene/Registry.hpp"
+#include "engine/ui/Canvas.hpp"
+#include "engine/ui/Graphic.hpp"
+#include "engine/ui/InputField.hpp"
+#include "engine/ui/Selectable.hpp"
+#include "engine/ui/Slider.hpp"
+#include "engine/ui/UiRect.hpp"
+#include "support/TestWorld.hpp"
+
+#include <SDL.h>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace engine;
+using testing_support::TempAssets;
+
+namespace {
+
+// A scene script with an operation for buttons to call.
+class UiTestMenu : public Script {
+public:
+    int loads = 0;
+    void LoadLevels() { ++loads; }
+};
+
+// Writes down the pointer events it gets: "d0" is a down of pointer 0, "m0" a drag, "u0" an up.
+class PointerLog : public Script, public PointerTarget {
+public:
+    std::vector<std::string> events;
+    void onPointerDown(const PointerEvent& e) override {
+        events.push_back("d" + std::to_string(e.pointerId));
+    }
+    void onDrag(const PointerEvent& e) override { events.push_back("m" + std::to_string(e.pointerId)); }
+    void onPointerUp(const PointerEvent& e) override { events.push_back("u" + std::to_string(e.pointerId)); }
+};
+
+using Events = std::vector<std::string>;
+
+// A world with input and the UI system but no renderer, on an 800 x 600 screen. A canvas there has
+// its centre at screen (400, 300); an element at anchoredPosition (x, y) of size (w, h) covers screen
+// x from 400 + x - w / 2 and y from 300 - y - h / 2.
+struct UiWorld {
+    explicit UiWorld(const std::filesystem::path& assets = {}) : world(assets) {
+        world.screen().width = 800;
+        world.screen().height = 600;
+        input.setScreenSize(800, 600);
+        world.setService<Input>(&input);
+        ui = &world.addSystem<Ui>(world);
+    }
+    // One frame whose input is what inject does.
+    void frame(const std::function<void(Input&)>& inject = {}) {
+        input.beginFrame();
+        if (inject)
+            inject(input);
+        world.frame(1.0 / 60);
+    }
+    void touch(int finger, TouchPhase phase, Vec2 at) {
+        frame([&](Input& in) { in.injectTouch(finger, phase, at); });
+    }
+    Canvas& canvas(int sortingOrder = 0) {
+        auto& c = world.create("Canvas").add<Canvas>();
+        c.sortingOrder = sortingOrder;
+        return c;
+    }
+    // An element with a UiRect and a raycast-target image.
+    Object& element(Object& parent, const std::string& name, Vec2 at, Vec2 size) {
+        Object& o = world.create(name, &parent);
+        auto& r = o.add<UiRect>();
+        r.anchoredPosition = at;
+        r.sizeDelta = size;
+        o.add<UiImage>();
+        return o;
+    }
+
+    Input input;
+    World world;
+    Ui* ui = nullptr;
+};
+
+void expectNear(Rect got, Rect want) {
+    EXPECT_NEAR(got.x, want.x, 1e-3);
+    EXPECT_NEAR(got.y, want.y, 1e-3);
+    EXPECT_NEAR(got.width, want.width, 1e-3);
+    EXPECT_NEAR(got.height, want.height, 1e-3);
+}
+
+SDL_Event textEvent(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+    return e;
+}
+
+SDL_Event keyEvent(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+} // namespace
+
+ENGINE_REGISTER(UiTestMenu) {
+    t.operation("LoadLevels", &UiTestMenu::LoadLevels);
+}
+
+TEST(Ui, ButtonBoundInSceneFileClicksOnReleaseOverItself) {
+    TempAssets assets;
+    // The button covers screen (300, 250)-(500, 350); its label lies over it and must not take the press.
+    assets.write("Scenes/Main Menu.json", R"({"objects": [
+        {"name": "Menu", "components": [{"type": "UiTestMenu"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Play", "components": [
+                {"type": "UiRect", "sizeDelta": [200, 100]},
+                {"type": "UiImage", "color": "#336699"},
+                {"type": "Button", "onClick": {"object": "Menu", "call": "UiTestMenu.LoadLevels"}}],
+             "children": [{"name": "Label", "components": [
+                {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                {"type": "Text", "text": "Play"}]}]}]}
+    ]})");
+    UiWorld u(assets.root());
+    ASSERT_TRUE(u.world.loadSceneNow("Main Menu"));
+    auto* menu = u.world.find<UiTestMenu>();
+    auto* button = u.world.find<Button>();
+    ASSERT_TRUE(menu && button);
+
+    struct Case {
+        const char* what;
+        Vec2 down, up;
+        bool interactable;
+        int clicks;
+    };
+    const Vec2 inside{400, 300}, alsoInside{310, 340}, outside{600, 300};
+    const std::vector<Case> cases{
+        {"down and up inside", inside, alsoInside, true, 1},
+        {"slid off before the release", inside, outside, true, 0},
+        {"went down elsewhere", outside, inside, true, 0},
+        {"not interactable", inside, inside, false, 0},
+    };
+    for (const Case& c : cases) {
+        button->interactable = c.interactable;
+        const int before = menu->loads;
+        u.touch(0, TouchPhase::began, c.down);
+        u.touch(0, TouchPhase::ended, c.up);
+        EXPECT_EQ(menu->loads - before, c.clicks) << c.what;
+    }
+
+    // The mouse clicks it too.
+    button->interactable = true;
+    const int before = menu->loads;
+    u.frame([&](Input& in) { in.injectMouseButton(true, inside); });
+    u.frame([&](Input& in) { in.injectMouseButton(false, inside); });
+    EXPECT_EQ(menu->loads - before, 1);
+}
+
+TEST(Ui, EachPointerKeepsTheElementItWentDownOn) {
+    UiWorld u;
+    Canvas& canvas = u.canvas();
+    // Two sticks: the left covers x 150..250, the right 550..650, both y 250..350.
+    Object& left = u.element(canvas.object(), "Left", {-200, 0}, {100, 100});
+    Object& right = u.element(canvas.object(), "Right", {200, 0}, {100, 100});
+    auto& leftLog = left.add<PointerLog>();
+    auto& rightLog = right.add<PointerLog>();
+    // A knob on the left stick: a press on it reaches the stick's target above it.
+    u.element(left, "Knob", {0, 0}, {40, 40});
+
+    u.frame([](Input& in) {
+        in.injectTouch(0, TouchPhase::began, {200, 300});
+        in.injectTouch(1, TouchPhase::began, {600, 300});
+    });
+    // Finger 0 wanders over the right stick, finger 1 far off the screen's elements.
+    u.touch(0, TouchPhase::moved, {600, 320});
+    u.touch(1, TouchPhase::moved, {50, 50});
+    // A third finger presses the left stick while finger 0 still counts as holding it.
+    u.touch(2, TouchPhase::began, {160, 260});
+    u.frame([](Input& in) {
+        in.injectTouch(1, TouchPhase::ended, {50, 50});
+        in.injectTouch(0, TouchPhase::ended, {600, 320});
+    });
+    EXPECT_EQ(leftLog.events, (Events{"d0", "m0", "d2", "u0"}));
+    EXPECT_EQ(rightLog.events, (Events{"d1", "m1", "u1"}));
+}
+
+TEST(Ui, DownGoesToTheTopmostElementUnderThePointer) {
+    UiWorld u;
+    // The canvas made first sorts on top; inside a canvas later siblings lie over earlier ones.
+    Canvas& top = u.canvas(5);
+    Canvas& bottom = u.canvas(0);
+    auto& onBottom = u.element(bottom.object(), "Under", {0, 0}, {300, 300}).add<PointerLog>();
+    auto& earlier = u.element(top.object(), "Earlier", {0, 0}, {100, 100}).add<PointerLog>();
+    auto& later = u.element(top.object(), "Later", {20, 0}, {100, 100}).add<PointerLog>();
+    // A picture that is no raycast target lets the press through.
+    Object& glass = u.element(top.object(), "Glass", {0, 0}, {400, 400});
+    glass.get<UiImage>()->raycastTarget = false;
+
+    auto press = [&](Vec2 at) {
+        u.touch(0, TouchPhase::began, at);
+        u.touch(0, TouchPhase::ended, at);
+    };
+    press({400, 300}); // both top elements: the later sibling
+    press({360, 300}); // only the earlier one
+    press({290, 200}); // only the bottom canvas's element
+    top.setEnabled(false);
+    press({400, 300}); // a hidden canvas takes no pointers
+    EXPECT_EQ(later.events, (Events{"d0", "u0"}));
+    EXPECT_EQ(earlier.events, (Events{"d0", "u0"}));
+    EXPECT_EQ(onBottom.events, (Events{"d0", "u0", "d0", "u0"}));
+    EXPECT_EQ(u.ui->targetAt({700, 500}), nullptr);
+}
+
+TEST(Ui, SliderClampsSnapsAndNotifiesChanges) {
+    struct Case {
+        float min, max;
+        bool whole;
+        float set, expected;
+    };
+    const std::vector<Case> cases{
+        {0, 1, true, 0.6f, 1}, {0, 1, true, 0.4f, 0}, {0, 10, true, 3.5f, 4},
+        {0, 10, true, -2, 0},  {0, 10, true, 12, 10}, {0, 1, false, 0.6f, 0.6f},
+        {0, 1, false, NAN, 0}, {2, 5, true, 2.2f, 2}, {-1, 1, true, -0.7f, -1},
+    };
+    UiWorld u;
+    Object& o = u.element(u.canvas().object(), "Slider", {0, 0}, {200, 20});
+    auto& slider = o.add<Slider>();
+    for (const Case& c : cases) {
+        slider.minValue = c.min;
+        slider.maxValue = c.max;
+        slider.wholeNumbers = c.whole;
+        slider.setValue(c.set);
+        EXPECT_FLOAT_EQ(slider.value, c.expected) << c.set << " in " << c.min << ".." << c.max;
+    }
+
+    // Dragging across 0..10 in whole numbers: the slider spans screen x 300..500.
+    slider.minValue = 0;
+    slider.maxValue = 10;
+    slider.setValue(0);
+    std::vector<float> seen;
+    slider.addValueChangedListener([&](float v) { seen.push_back(v); });
+    u.touch(0, TouchPhase::began, {360, 300});
+    u.touch(0, TouchPhase::moved, {455, 300});
+    u.touch(0, TouchPhase::moved, {457, 300});
+    u.touch(0, TouchPhase::moved, {900, 300});
+    u.touch(0, TouchPhase::ended, {900, 300});
+    EXPECT_EQ(seen, (std::vector<float>{3, 8, 10}));
+
+    // A value written straight into the field is settled and announced in the next frame.
+    slider.value = 4.4f;
+    u.frame();
+    EXPECT_FLOAT_EQ(slider.value, 4);
+    EXPECT_EQ(seen.back(), 4);
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST(Ui, InputFieldEndsItsEditOnEnterEscapeOrAPressElsewhere) {
+    UiWorld u;
+    Object& o = u.element(u.canvas().object(), "Name", {0, 0}, {300, 40});
+    auto& field = o.add<InputField>();
+    Object& shown = u.world.create("Text", &o);
+    shown.add<UiRect>();
+    field.textComponent = &shown.add<Text>();
+    std::vector<std::string> ended;
+    field.addEndEditListener([&](const std::string& text) { ended.push_back(text); });
+    auto tapAt = [&](Vec2 at) {
+        u.touch(0, TouchPhase::began, at);
+        u.touch(0, TouchPhase::ended, at);
+    };
+
+    u.ui->handleEvent(textEvent("ignored"));
+    EXPECT_EQ(field.text, "") << "no typing without the focus";
+    tapAt({400, 300});
+    ASSERT_TRUE(field.isFocused());
+    u.ui->handleEvent(textEvent("Ali"));
+    u.ui->handleEvent(textEvent("ce\t"));
+    u.ui->handleEvent(keyEvent(SDLK_BACKSPACE));
+    u.ui->handleEvent(textEvent("\xC3\xA9"));
+    u.ui->handleEvent(keyEvent(SDLK_BACKSPACE));
+    u.frame();
+    EXPECT_EQ(field.textComponent->text, "Alic") << "a whole UTF-8 character is removed";
+    u.ui->handleEvent(keyEvent(SDLK_RETURN));
+    EXPECT_FALSE(field.isFocused());
+    EXPECT_EQ(ended, (std::vector<std::string>{"Alic"}));
+
+    tapAt({400, 300});
+    u.ui->handleEvent(textEvent("e"));
+    tapAt({100, 100}); // nothing there, but it is somewhere else
+    EXPECT_FALSE(field.isFocused());
+
+    field.characterLimit = 6;
+    tapAt({400, 300});
+    u.ui->handleEvent(textEvent("xyz"));
+    EXPECT_EQ(field.text, "Alicex");
+    u.ui->handleEvent(keyEvent(SDLK_ESCAPE));
+    EXPECT_EQ(field.text, "Alice") << "Escape puts the text back";
+    EXPECT_EQ(ended, (std::vector<std::string>{"Alic", "Alice", "Alice"}));
+
+    // Focus from code, as a script does when no name is stored yet; disabling ends the edit.
+    field.focus();
+    field.setEnabled(false);
+    EXPECT_FALSE(field.isFocused());
+    EXPECT_EQ(ended.size(), 4u);
+}
+
+TEST(Ui, RectanglesFollowTheScreenSize) {
+    struct Case {
+        const char* what;
+        Vec2 anchorMin, anchorMax, pivot, position, size;
+        Rect at800x600, at1280x720;
+    };
+    const std::vector<Case> cases{
+        {"centred",
+         {.5f, .5f},
+         {.5f, .5f},
+         {.5f, .5f},
+         {10, 20},
+         {100, 50},
+         {360, 255, 100, 50},
+         {600, 315, 100, 50}},
+        {"stretched with a margin",
+         {0, 0},
+         {1, 1},
+         {.5f, .5f},
+         {0, 0},
+         {-20, -20},
+         {10, 10, 780, 580},
+         {10, 10, 1260, 700}},
+        {"bottom-left corner", {0, 0}, {0, 0}, {0, 0}, {5, 5}, {50, 50}, {5, 545, 50, 50}, {5, 665, 50, 50}},
+        {"top-right corner",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-10, -10},
+         {100, 40},
+         {690, 10, 100, 40},
+         {1170, 10, 100, 40}},
+        {"strip along the top", {0, 1}, {1, 1}, {.5f, 1}, {0, 0}, {0, 60}, {0, 0, 800, 60}, {0, 0, 1280, 60}},
+    };
+    UiWorld u;
+    Canvas& canvas = u.canvas();
+    std::vector<UiRect*> rects;
+    for (const Case& c : cases) {
+        auto& r = u.world.create(c.what, &canvas.object()).add<UiRect>();
+        r.anchorMin = c.anchorMin;
+        r.anchorMax = c.anchorMax;
+        r.pivot = c.pivot;
+        r.anchoredPosition = c.position;
+        r.sizeDelta = c.size;
+        rects.push_back(&r);
+    }
+    // A child centred in the stretched one, half its size.
+    auto& inner = u.world.create("inner", &rects[1]->object()).add<UiRect>();
+    inner.anchorMin = {.25f, .25f};
+    inner.anchorMax = {.75f, .75f};
+    inner.sizeDelta = {0, 0};
+
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(rects[i]->screenRect(), cases[i].at800x600) << cases[i].what;
+    EXPECT_EQ(inner.screenRect(), (Rect{205, 155, 390, 290}));
+    u.world.screen() = {1280, 720};
+    u.frame();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(rects[i]->lastScreenRect(), cases[i].at1280x720) << cases[i].what;
+
+    // Scaled with the screen: an 800 x 600 layout on a 1600 x 900 screen, matched by width, is doubled.
+    canvas.scaling = CanvasScaling::scaleWithScreenSize;
+    canvas.referenceResolution = {800, 600};
+    canvas.matchWidthOrHeight = 0;
+    u.world.screen() = {1600, 900};
+    expectNear(rects[0]->screenRect(), {720, 360, 200, 100});
+    canvas.matchWidthOrHeight = 1;
+    expectNear(rects[0]->screenRect(), {740, 382.5f, 150, 75});
+}
+
+TEST(Ui, MovingAnElementsTransformMovesItsAnchoredPosition) {
+    UiWorld u;
+    Canvas& canvas = u.canvas();
+    auto& stick = *u.element(canvas.object(), "Stick", {0, 0}, {40, 40}).get<UiRect>();
+    stick.screenRect();
+    // On an overlay canvas world positions are screen pixels from the bottom-left, y up.
+    stick.transform().setPosition({300, 350, 0});
+    u.frame();
+    EXPECT_EQ(stick.anchoredPosition, Vec2(-100, 50));
+    EXPECT_EQ(stick.lastScreenRect(), (Rect{280, 230, 40, 40}));
+    EXPECT_EQ(canvas.screenToWorld({280, 230}), Vec3(280, 370, 0));
+    u.world.screen() = {1000, 600};
+    EXPECT_EQ(stick.screenRect(), (Rect{380, 230, 40, 40})) << "it keeps its place relative to its anchor";
+}
+
+TEST(Ui, CameraCanvasFillsTheViewInWorldUnits) {
+    // The renderer's default view on 320 x 240: centred on the origin, 24 pixels per world unit.
+    World world;
+    RendererOptions options;
+    options.headless = true;
+    options.software = true;
+    options.width = 320;
+    options.height = 240;
+    options.frameCap = 0;
+    Renderer& renderer = world.addSystem<Renderer>(world, options);
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    world.addSystem<Ui>(world);
+    Object& root = world.create("Canvas");
+    auto& canvas = root.add<Canvas>();
+    canvas.renderMode = RenderMode::camera;
+    auto& rect = world.create("Stick", &root).add<UiRect>();
+    rect.anchoredPosition = {48, 0};
+    rect.sizeDelta = {100, 50};
+
+    expectNear(rect.screenRect(), {158, 95, 100, 50});
+    EXPECT_NEAR(rect.transform().position().x, 2, 1e-4) << "48 canvas units are 2 world units";
+    const Vec3 p = canvas.screenToWorld({160 + 24, 120 - 48});
+    EXPECT_NEAR(p.x, 1, 1e-4);
+    EXPECT_NEAR(p.y, 2, 1e-4);
+    // The same layout on an overlay canvas lands on the same pixels.
+    canvas.renderMode = RenderMode::overlay;
+    expectNear(rect.screenRect(), {158, 95, 100, 50});
+    EXPECT_EQ(rect.transform().position().x, 208);
+}
+
+TEST(Ui, ColourFadesRunOnUnscaledTimeWhenAsked) {
+    UiWorld u;
+    Object& o = u.element(u.canvas().object(), "Base", {0, 0}, {10, 10});
+    auto& real = *o.get<UiImage>();
+    auto& game = o.add<Text>();
+    real.color = {1, 1, 1, 0.5f};
+    u.world.time().timeScale = 0;
+    real.crossFadeColor({0, 0, 0, 0}, 0.1f, true);
+    game.crossFadeColor({0, 0, 0, 0}, 0.1f, false);
+    u.frame();
+    EXPECT_NEAR(real.fadeColor().r, 1 - (1.0f / 60) / 0.1f, 1e-4);
+    for (int i = 0; i < 6; ++i)
+        u.frame();
+    EXPECT_EQ(real.fadeColor(), (Color{0, 0, 0, 0}));
+    EXPECT_EQ(real.color, (Color{1, 1, 1, 0.5f})) << "the fade leaves the colour itself alone";
+    EXPECT_EQ(game.fadeColor(), (Color{1, 1, 1, 1})) << "game time stands still";
+    real.crossFadeColor({1, 0, 0, 1}, 0, true, false);
+    EXPECT_EQ(real.fadeColor(), (Color{1, 0, 0, 0})) << "at once, alpha kept";
+}
