@@ -1,15 +1,27 @@
 #include "engine/app/Game.hpp"
 
+#include "engine/ads/AdOverlay.hpp"
+#include "engine/ads/NoAdNetwork.hpp"
+#include "engine/ads/SimulatedAdNetwork.hpp"
+#include "engine/anim/Animation.hpp"
+#include "engine/audio/Audio.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/InputScript.hpp"
 #include "engine/prefs/Paths.hpp"
 #include "engine/prefs/PreferenceStore.hpp"
+#include "engine/net/HttpSystem.hpp"
+#include "engine/physics/Physics.hpp"
+#include "engine/physics/TerrainColliders.hpp"
 #include "engine/prefs/Settings.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/render/TerrainTiles.hpp"
 #include "engine/scene/SceneLibrary.hpp"
+#include "engine/ui/Ui.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -82,7 +94,11 @@ bool loadSettings(const Options& options, Settings& settings) {
 
 int checkContent(const std::filesystem::path& assets) {
     std::vector<std::string> errors;
+    // The terrain builders run too, so tile pictures named in legends are checked.
+    TerrainColliders colliders;
+    TerrainTiles tiles(&colliders);
     World world(assets);
+    world.setService<TerrainBuilder>(&tiles);
     bool ok = world.scenes().checkAll(errors);
     for (auto& e : errors)
         std::fprintf(stderr, "%s\n", e.c_str());
@@ -123,15 +139,65 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     Input input;
     input.setPhone(options.phone);
     input.setScreenSize(options.width, options.height);
+    const bool fixed = options.fps.has_value() || options.headless;
+    std::unique_ptr<AdNetwork> ads;
+    SimulatedAdNetwork* simulated = nullptr;
+    if (settings.adsMode == "simulated") {
+        // Fixed-step runs drive the simulated network's clock from the frames, so they repeat exactly.
+        auto network = std::make_unique<SimulatedAdNetwork>(SimulatedAdOptions::from(settings, options.seed.value_or(1), fixed));
+        simulated = network.get();
+        ads = std::move(network);
+    } else {
+        ads = std::make_unique<NoAdNetwork>();
+    }
+    TerrainColliders colliders;
+    TerrainTiles tiles(&colliders);
 
     World world(assets);
     world.setService<PreferenceStore>(&prefs);
     world.setService<Settings>(&settings);
     world.setService<Input>(&input);
+    world.setService<AdNetwork>(ads.get());
+    world.setService<TerrainBuilder>(&tiles);
     world.screen().width = options.width;
     world.screen().height = options.height;
     world.random().seed(options.seed.value_or(1));
-    auto& scripted = world.addSystem<ScriptedInput>(world, input, std::move(player), !options.record.empty(), true);
+
+    RendererOptions view;
+    view.headless = options.headless;
+    view.width = options.width;
+    view.height = options.height;
+    view.vsync = !options.headless;
+    view.frameCap = options.headless ? 0 : options.fps.value_or(60);
+    auto& renderer = world.addSystem<Renderer>(world, view);
+    if (!renderer.ok() && !options.headless) {
+        log::error(renderer.error());
+        log::info("playing headless instead (no window)");
+        view.headless = true;
+        view.frameCap = 0;
+        renderer.open(view);
+    }
+    if (!renderer.ok()) {
+        log::error(renderer.error());
+        return 1;
+    }
+    auto& scripted = world.addSystem<ScriptedInput>(world, input, std::move(player), !options.record.empty(), false);
+    world.addSystem<Physics>(world);
+    world.addSystem<Animation>(world);
+    // Headless runs play into SDL's dummy audio device: positions still advance, nothing is heard.
+    if (options.headless && !std::getenv("SDL_AUDIODRIVER"))
+        ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    world.addSystem<Audio>(world);
+    world.addSystem<HttpSystem>(world);
+    world.addSystem<Ui>(world);
+    if (simulated)
+        world.addSystem<AdOverlay>(world, *simulated);
+    if (!options.screenshot.empty()) {
+        renderer.keepLastFrame(true);
+        if (!options.screenshotFrames.empty())
+            renderer.screenshotAtFrames(options.screenshotFrames, options.screenshot);
+    }
+
     if (world.scenes().buildList().empty()) {
         log::error("the build list Scenes/build.json names no scenes");
         return 1;
@@ -144,7 +210,6 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     if (!world.loadSceneNow(scene))
         return 1;
 
-    const bool fixed = options.fps.has_value() || options.headless;
     const double frameSeconds = 1.0 / options.fps.value_or(60.0);
     auto last = std::chrono::steady_clock::now();
     for (;;) {
@@ -152,7 +217,7 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
             break;
         if (options.seconds && world.time().time + 1e-9 >= *options.seconds)
             break;
-        if (scripted.quitRequested())
+        if (scripted.quitRequested() || renderer.quitRequested())
             break;
         double elapsed = frameSeconds;
         if (!fixed) {
@@ -161,9 +226,12 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
             last = now;
         }
         world.frame(elapsed);
+        renderer.present();
         if (!options.frames && !options.seconds && options.headless && world.time().frameCount >= 600)
             break; // a headless run with no end set plays ten seconds
     }
+    if (!options.screenshot.empty())
+        renderer.saveScreenshot(options.screenshot);
     if (!options.record.empty() && !scripted.recorder().save(options.record))
         log::error("the input of this run could not be recorded to ", options.record.string());
     if (!options.report.empty())
