@@ -123,6 +123,11 @@ bool Renderer::openSurface() {
                  "\" driver, which shows nothing; a headless run draws offscreen)";
         return false;
     }
+    // The software renderer presents through the window's own framebuffer; SDL would otherwise show
+    // that framebuffer through an OpenGL texture, loading a GL stack (tens of MiB) for nothing.
+    const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (software || (renderDriver && std::string_view(renderDriver) == "software"))
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     const Uint32 windowFlags =
         SDL_WINDOW_ALLOW_HIGHDPI | (headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
