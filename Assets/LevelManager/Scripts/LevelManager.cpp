@@ -1,11 +1,20 @@
 #include "LevelManager/Scripts/LevelManager.hpp"
 
+#include "Scripts/Ads/AdControllerAppo.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/World.hpp"
+#include "engine/input/Input.hpp"
 #include "engine/prefs/PreferenceStore.hpp"
 #include "engine/scene/Registry.hpp"
+#include "engine/ui/Font.hpp"
+#include "engine/ui/Gui.hpp"
+#include "engine/ui/GuiSkin.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace {
@@ -30,7 +39,8 @@ std::vector<std::string_view> split(std::string_view text, bool keepEmpty) {
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = text.find(',', start);
-        std::string_view piece = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        std::string_view piece =
+            text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
         if (keepEmpty || !piece.empty())
             pieces.push_back(piece);
         if (comma == std::string_view::npos)
@@ -122,7 +132,8 @@ std::string LevelManager::JoinNumbers(const std::vector<int>& numbers) {
     return text;
 }
 
-void LevelManager::SaveList(engine::PreferenceStore& prefs, const char* key, const std::vector<int>& numbers) {
+void LevelManager::SaveList(engine::PreferenceStore& prefs, const char* key,
+                            const std::vector<int>& numbers) {
     const std::string old = prefs.getString(key);
     const std::string backup = std::string(key) + ".damaged";
     if (damaged(old) && !prefs.has(backup)) {
@@ -139,4 +150,354 @@ void LevelManager::ResetProgressTables() {
     clickedLevel = 0;
 }
 
-ENGINE_REGISTER(LevelManager) {}
+// ---- The level select screen -----------------------------------------------------------------------
+
+namespace {
+
+using Picture = LevelManager::Picture;
+
+// An entry of a picture list of the scene data; a missing one is null and draws nothing.
+const Picture& pictureAt(const std::vector<Picture>& list, int index) {
+    static const Picture none;
+    return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)]
+                                                                       : none;
+}
+
+constexpr engine::Color black{0, 0, 0, 1};
+constexpr engine::Color white{1, 1, 1, 1};
+constexpr engine::Color red{1, 0, 0, 1};
+
+} // namespace
+
+LevelManager::LevelIconRects LevelManager::LevelIconLayout(float currentLeft, float iconWidth, int H,
+                                                           int level) {
+    const float a = iconWidth;
+    float x = currentLeft;
+    for (int i = 1; i <= level; ++i)
+        x += i % iconsPerPage == 0 ? 2 * a : 1.7f * a;
+    const float b = static_cast<float>(H / 2);
+    const float y = b - b * 0.5f;
+    const float d = a * 0.5f;
+    const float e = b * 0.5f + y;
+    return {{x, y, a, b},
+            {x + d * 0.5f, e + d / 1.5f, d, d},
+            {x + 5, y + b - d - 30 - 40, a - 10, 40},
+            {x + d, e, a, b},
+            {x + d - 2, e + 2, a, b}};
+}
+
+engine::Rect LevelManager::LevelBackButtonRect(int H) {
+    return {2, 2, H * 0.15f, H * 0.15f};
+}
+
+engine::Rect LevelManager::PreviousPageButtonRect(int H) {
+    return {0, static_cast<float>(H / 2 - 30), 60, 60};
+}
+
+engine::Rect LevelManager::NextPageButtonRect(int W, int H) {
+    return {static_cast<float>(W - 60), static_cast<float>(H / 2 - 30), 60, 60};
+}
+
+int LevelManager::LabelFontSize(int W, int perMille) {
+    return static_cast<int>(static_cast<float>(W) * static_cast<float>(perMille) / 1000);
+}
+
+LevelManager::SubLevelGrid LevelManager::SubLevelGridFor(int W, int H, int perRow, int rowsPerPage) {
+    const float c = static_cast<float>(W) / (static_cast<float>(perRow) * 1.25f + 0.5f);
+    return {c, (static_cast<float>(W) - c * static_cast<float>(perRow)) / static_cast<float>(perRow + 1),
+            (static_cast<float>(H) - c * static_cast<float>(rowsPerPage)) /
+                static_cast<float>(rowsPerPage + 1)};
+}
+
+LevelManager::SubLevelTileRects LevelManager::SubLevelTileLayout(const SubLevelGrid& grid, float pageLeft,
+                                                                 int column, int row) {
+    const float c = grid.tile;
+    const float x = pageLeft + (c + grid.dX) * static_cast<float>(column);
+    const float y = grid.dY + (c + grid.dY) * static_cast<float>(row);
+    const float s = c / 5;
+    const float starY = c + (y - 25) - c / 3.5f;
+    SubLevelTileRects r{{x, y, c, c}, {x + 28, y + 2, c, c}, {x + 30, y + 4, c, c}, {}, {}};
+    for (int l = 0; l < 3; ++l)
+        r.stars[static_cast<std::size_t>(l)] = {x - s + 1.5f * s * static_cast<float>(l + 1), starY, s, s};
+    r.score = {x + c * 0.25f, c + (y + 5) - c / 3.5f, s, s};
+    return r;
+}
+
+engine::Rect LevelManager::PageDotRect(int W, int H, float tile, int pageCount, int page) {
+    const float dotsLeft = static_cast<float>(W / 2) - static_cast<float>(pageCount / 2) * 20 * 1.5f;
+    return {dotsLeft + static_cast<float>(page) * 20 * 1.5f, static_cast<float>(H) - tile * 0.5f, 20, 20};
+}
+
+engine::Rect LevelManager::SubLevelBackButtonRect(int H) {
+    return {2, H * 0.7f, H * 0.15f, H * 0.15f};
+}
+
+void LevelManager::onFirstFrame() {
+    if (auto* prefs = world().service<engine::PreferenceStore>()) {
+        MergeUnlockedLevels(*prefs);
+        InitStars(*prefs);
+        InitScores(*prefs);
+    }
+    currentChoose = ChooseLevel::Level;
+    maxLevel = static_cast<int>(maxSubLevels.size());
+    const float W = static_cast<float>(world().screen().width);
+    levelButtonWidth = W / 7;
+    currentLeft = W / 14;
+    limitLeft = W / 14 - static_cast<float>(maxLevel / 5) * W;
+    limitRight = W / 14;
+    curPage = 1;
+    // The first stage's interstitial starts loading now, so it is ready when that stage ends.
+    if (auto* ads = world().find<AdControllerAppo>())
+        ads->initializeInterstitial();
+    CheckPictures();
+}
+
+void LevelManager::onFrame() {
+    if (currentChoose == ChooseLevel::SubLevel)
+        InputHandleInSubLevels();
+    else
+        InputHandleInMainLevels();
+}
+
+void LevelManager::InputHandleInMainLevels() {
+    if (!isMovingLevel) {
+        if (const engine::Input* input = world().service<engine::Input>()) {
+            if (input->isPhone()) {
+                if (input->touchCount() >= 1 && std::abs(input->touch(0).delta.x) > levelSwipePixels)
+                    direct = input->touch(0).delta.x > 0 ? 1 : -1;
+            } else {
+                if (input->keyDown(engine::Key::right))
+                    direct = 1;
+                if (input->keyDown(engine::Key::left))
+                    direct = -1;
+            }
+        }
+        if (direct == -1 && curPage < pages) {
+            ++curPage;
+            isMovingLevel = true;
+            nextLeft = currentLeft - levelSlideWidths * levelButtonWidth;
+        } else if (direct == 1 && curPage > 1) {
+            --curPage;
+            isMovingLevel = true;
+            nextLeft = currentLeft + levelSlideWidths * levelButtonWidth;
+        }
+        direct = 0;
+        if (!isMovingLevel)
+            return;
+    }
+    currentLeft +=
+        (nextLeft - currentLeft) * std::clamp(levelApproach * world().time().deltaTime, 0.0f, 1.0f);
+    startRoutine(SetMoving());
+    if (currentLeft <= limitLeft)
+        currentLeft = limitLeft;
+    else if (currentLeft >= limitRight)
+        currentLeft = limitRight;
+}
+
+engine::Routine LevelManager::SetMoving() {
+    if (doSetmoving)
+        co_return;
+    doSetmoving = true;
+    co_await engine::wait(levelSlideSeconds);
+    isMovingLevel = false;
+    doSetmoving = false;
+}
+
+void LevelManager::InputHandleInSubLevels() {
+    int step = 0;
+    if (const engine::Input* input = world().service<engine::Input>()) {
+        if (input->isPhone()) {
+            if (input->touchCount() >= 1 && std::abs(input->touch(0).delta.x) > subLevelSwipePixels)
+                step = input->touch(0).delta.x > 0 ? -1 : 1;
+        } else if (input->keyDown(engine::Key::left)) {
+            step = -1;
+        } else if (input->keyDown(engine::Key::right)) {
+            step = 1;
+        }
+    }
+    if (step != 0) {
+        int page = currentSubLevelPage + step;
+        if (page < 0)
+            page = 0;
+        if (page > numberSubLevelPages - 1)
+            page = numberSubLevelPages - 1;
+        isMovingSubLevel = true;
+        currentSubLevelPage = page;
+        nextSubLevelLeft = startSubLevelLeft - static_cast<float>(page * world().screen().width);
+    }
+    if (isMovingSubLevel) {
+        currentSubLevelLeft += (nextSubLevelLeft - currentSubLevelLeft) *
+                               std::clamp(subLevelApproach * world().time().deltaTime, 0.0f, 1.0f);
+        if (std::abs(nextSubLevelLeft - currentSubLevelLeft) <= subLevelSlideStop)
+            isMovingSubLevel = false;
+    }
+}
+
+void LevelManager::LoadSubLevel(int parentLevel) {
+    if (isMovingLevel)
+        return;
+    const auto parent = static_cast<std::size_t>(parentLevel);
+    // A stored count above the world's stages (an edited store) unlocks no tiles that do not exist.
+    tmpUnlockedSubLevel.clear();
+    for (int i = 0; i < std::min(subLevelsUnlocked[parent], maxSubLevels[parent]); ++i)
+        tmpUnlockedSubLevel.push_back(i);
+    currentChoose = ChooseLevel::SubLevel;
+    numberSubLevelItems = maxSubLevels[parent];
+    numberSubLevelPages = numberSubLevelItems / (numberItemPerRow * numberRowPerPage) + 1;
+    const SubLevelGrid grid =
+        SubLevelGridFor(world().screen().width, world().screen().height, numberItemPerRow, numberRowPerPage);
+    subLevelButtonWidth = grid.tile;
+    dY = grid.dY;
+    currentSubLevelPage = 0;
+    currentSubLevelLeft = startSubLevelLeft = nextSubLevelLeft = grid.tile * 0.25f;
+    dX = grid.dX;
+}
+
+void LevelManager::onGui() {
+    engine::Gui* gui = world().service<engine::Gui>();
+    if (!gui)
+        return;
+    const int W = world().screen().width, H = world().screen().height;
+    gui->setSkin(W <= 480 ? skin480 : skin);
+    if (currentChoose == ChooseLevel::SubLevel)
+        DrawSubLevelPage(*gui, W, H);
+    else
+        DrawLevelPage(*gui, W, H);
+}
+
+void LevelManager::DrawLevelPage(engine::Gui& gui, int W, int H) {
+    gui.drawTexture({0, 0, static_cast<float>(W), static_cast<float>(H)}, pictureAt(backgrounds, 0),
+                    engine::ScaleMode::scaleAndCrop);
+    pages = maxLevel / iconsPerPage + (maxLevel % iconsPerPage != 0 ? 1 : 0);
+    const engine::GuiStyle& button = gui.style("trans_button");
+    const engine::GuiStyle& unlockedLabel = gui.style("label_unlocked");
+    const int numberSize = LabelFontSize(W, 30);
+    for (int i = 0; i < maxLevel; ++i) {
+        const auto level = static_cast<std::size_t>(i);
+        const LevelIconRects r = LevelIconLayout(currentLeft, levelButtonWidth, H, i);
+        gui.drawTexture(r.icon, pictureAt(levelIcons, i), engine::ScaleMode::scaleToFit);
+        if (gui.button(r.icon, {}, button)) {
+            clickedLevel = i;
+            LoadSubLevel(i);
+        }
+        const bool unlocked = subLevelsUnlocked[level] >= 1;
+        gui.drawTexture(r.marker, pictureAt(lockedIcons, unlocked ? 0 : 1), engine::ScaleMode::scaleToFit);
+        if (unlocked)
+            gui.label(r.count,
+                      std::to_string(subLevelsUnlocked[level]) + "/" + std::to_string(maxSubLevels[level]),
+                      unlockedLabel);
+        const std::string number = std::to_string(i + 1);
+        gui.label(r.numberShadow, number, LabelStyle(numberSize, black));
+        gui.label(r.number, number, LabelStyle(numberSize, white));
+    }
+    if (gui.button(LevelBackButtonRect(H), backButtonBg, button)) {
+        world().loadScene("Main Menu");
+        return;
+    }
+    if (curPage > 1 && gui.button(PreviousPageButtonRect(H), previousButtonBg, button))
+        direct = 1;
+    if (curPage < pages && gui.button(NextPageButtonRect(W, H), nextButtonBg, button))
+        direct = -1;
+}
+
+void LevelManager::DrawSubLevelPage(engine::Gui& gui, int W, int H) {
+    const float width = static_cast<float>(W);
+    gui.drawTexture({0, 0, width, static_cast<float>(H)}, pictureAt(backgrounds, 1),
+                    engine::ScaleMode::scaleAndCrop);
+    const SubLevelGrid grid{subLevelButtonWidth, dX, dY};
+    for (int p = 0; p < numberSubLevelPages; ++p) {
+        const float left = currentSubLevelLeft + static_cast<float>(p) * width;
+        if (left > -width && left < 2 * width) {
+            for (int j = 0; j < numberRowPerPage; ++j)
+                for (int k = 0; k < numberItemPerRow; ++k) {
+                    const int index = k + numberItemPerRow * (j + numberRowPerPage * p);
+                    if (index < numberSubLevelItems)
+                        DrawSubLevelTile(gui, W, SubLevelTileLayout(grid, left, k, j), index);
+                }
+        }
+        gui.drawTexture(PageDotRect(W, H, subLevelButtonWidth, numberSubLevelPages, p),
+                        pictureAt(pageIcons, p == currentSubLevelPage ? 1 : 0));
+    }
+    if (gui.button(SubLevelBackButtonRect(H), backButtonBg, gui.style("trans_button")))
+        currentChoose = ChooseLevel::Level;
+}
+
+void LevelManager::DrawSubLevelTile(engine::Gui& gui, int W, const SubLevelTileRects& r, int index) {
+    const float c = subLevelButtonWidth;
+    if (!(r.tile.x > -c && r.tile.x < static_cast<float>(W)))
+        return;
+    const int L = clickedLevel;
+    const bool unlocked =
+        std::find(tmpUnlockedSubLevel.begin(), tmpUnlockedSubLevel.end(), index) != tmpUnlockedSubLevel.end();
+    gui.drawTexture(r.tile, pictureAt(sublevelIcons, unlocked ? L + 1 : 0));
+    if (unlocked) {
+        const std::string number = std::to_string(index + 1);
+        gui.label(r.numberShadow, number, LabelStyle(LabelFontSize(W, 70), black));
+        gui.label(r.number, number, LabelStyle(LabelFontSize(W, 70), white));
+    }
+    if (gui.button(r.tile, {}, gui.style("trans_button")) && unlocked) {
+        if (auto* ads = world().find<AdControllerAppo>())
+            ads->StopBanner();
+        world().loadScene("Level " + std::to_string(L + 1) + "_" + std::to_string(index + 1));
+    }
+    const auto g = static_cast<std::size_t>(StageIndex(L, index));
+    if (g < starNumbers.size()) {
+        for (int l = 0; l < 3; ++l)
+            gui.drawTexture(r.stars[static_cast<std::size_t>(l)],
+                            pictureAt(starIcons, l < starNumbers[g] ? 0 : 1));
+        const int score = g < levelScores.size() ? levelScores[g] : 0;
+        gui.label(r.score, std::to_string(score), LabelStyle(LabelFontSize(W, 25), red));
+    }
+}
+
+engine::GuiStyle LevelManager::LabelStyle(int fontSize, engine::Color color) const {
+    engine::GuiStyle style;
+    style.font = font;
+    style.fontSize = fontSize;
+    style.bold = true;
+    style.normal.textColor = color;
+    return style;
+}
+
+void LevelManager::CheckPictures() const {
+    struct Need {
+        const char* field;
+        const std::vector<Picture>& list;
+        std::size_t count;
+    };
+    const Need needs[] = {
+        {"backgrounds", backgrounds, 2},
+        {"levelIcons", levelIcons, maxSubLevels.size()},
+        {"lockedIcons", lockedIcons, 2},
+        {"starIcons", starIcons, 2},
+        {"sublevelIcons", sublevelIcons, maxSubLevels.size() + 1},
+        {"pageIcons", pageIcons, 2},
+    };
+    for (const Need& need : needs)
+        if (need.list.size() < need.count)
+            engine::log::warning(object().name(), ": LevelManager.", need.field, " has ", need.list.size(),
+                                 " pictures, needs ", need.count, "; the missing ones draw nothing");
+}
+
+void LevelManager::onReport(nlohmann::json& report) {
+    report["levelSelect"] = {{"page", currentChoose == ChooseLevel::SubLevel ? "SubLevel" : "Level"},
+                             {"levelPage", curPage},
+                             {"clickedLevel", clickedLevel},
+                             {"subLevelPage", currentSubLevelPage},
+                             {"sliding", isMovingLevel || isMovingSubLevel}};
+}
+
+ENGINE_REGISTER(LevelManager) {
+    t.field("font", &LevelManager::font);
+    t.field("skin", &LevelManager::skin);
+    t.field("skin480", &LevelManager::skin480);
+    t.field("backgrounds", &LevelManager::backgrounds);
+    t.field("levelIcons", &LevelManager::levelIcons);
+    t.field("lockedIcons", &LevelManager::lockedIcons);
+    t.field("starIcons", &LevelManager::starIcons);
+    t.field("previousButtonBg", &LevelManager::previousButtonBg);
+    t.field("nextButtonBg", &LevelManager::nextButtonBg);
+    t.field("backButtonBg", &LevelManager::backButtonBg);
+    t.field("sublevelIcons", &LevelManager::sublevelIcons);
+    t.field("pageIcons", &LevelManager::pageIcons);
+}
