@@ -217,7 +217,7 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
             break;
         if (options.seconds && world.time().time + 1e-9 >= *options.seconds)
             break;
-        if (scripted.quitRequested() || renderer.quitRequested())
+        if (scripted.quitRequested() || renderer.quitRequested() || world.quitRequested())
             break;
         double elapsed = frameSeconds;
         if (!fixed) {

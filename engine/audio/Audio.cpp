@@ -32,6 +32,7 @@ float volumeGain(float volume) {
 // ---- Mixer -----------------------------------------------------------------------------------------
 
 Mixer::VoiceId Mixer::start(std::shared_ptr<const AudioClip> clip, std::size_t frame, bool loop, float gain) {
+    clip->prepare(); // a piece renders here, on the main thread, never in mix()
     std::lock_guard lock(mutex_);
     if (++lastId_ == 0)
         ++lastId_;

@@ -26,6 +26,15 @@ AudioClip::AudioClip(std::string name, Pcm pcm) : name_(std::move(name)), pcm_(s
     length_ = static_cast<double>(frames()) / synthSampleRate;
 }
 
+AudioClip::AudioClip(std::string name, MusicDesc piece)
+    : name_(std::move(name)), piece_(std::move(piece)), length_(piece_->seconds()) {}
+
+void AudioClip::prepare() const {
+    if (!piece_)
+        return;
+    std::call_once(rendered_, [this] { pcm_ = renderMusic(*piece_); });
+}
+
 std::shared_ptr<const AudioClip> AudioClip::loadAsset(Assets& assets, const std::string& path,
                                                       std::string& error) {
     if (auto clip = assets.cached<AudioClip>(path))
@@ -80,8 +89,13 @@ std::shared_ptr<const AudioClip> AudioClip::loadAsset(Assets& assets, const std:
             error = firstOf(errors);
             return nullptr;
         }
-        pcm = renderMusic(piece);
-        name = std::filesystem::path(file).stem().string();
+        if (!(piece.seconds() > 0)) {
+            error = "audio clip \"" + path + "\" renders no sound";
+            return nullptr;
+        }
+        auto clip = std::make_shared<const AudioClip>(std::filesystem::path(file).stem().string(), piece);
+        assets.store<AudioClip>(path, clip);
+        return clip;
     }
     if (pcm.samples.empty()) {
         error = "audio clip \"" + path + "\" renders no sound";

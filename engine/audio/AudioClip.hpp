@@ -3,28 +3,39 @@
 #include "engine/audio/Synth.hpp"
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace engine {
 
 class Assets;
 
-// A sound ready to play: 44.1 kHz stereo samples and a name. Loaded by path, rendered once by the
-// synthesiser and cached: "Audio/FILE.sfx#NAME" is the effect NAME of an effects file,
-// "Audio/FILE.music" a whole piece (named after the file, without its extension).
+// A sound ready to play: 44.1 kHz stereo samples and a name. Loaded by path and cached:
+// "Audio/FILE.sfx#NAME" is the effect NAME of an effects file, rendered at once; "Audio/FILE.music" a
+// whole piece (named after the file, without its extension), rendered when it first plays, because
+// a scene names many pieces and plays few (a minute of music is 10 MB of samples).
 class AudioClip {
   public:
     // Takes rendered samples; throws std::invalid_argument unless they are 44.1 kHz stereo (the
     // synthesiser's format, which the mixer plays without conversion).
     AudioClip(std::string name, Pcm pcm);
+    // A piece rendered on first use.
+    AudioClip(std::string name, MusicDesc piece);
 
     // The effect's name, or the music file's stem: what scripts compare to tell clips apart.
     const std::string& name() const { return name_; }
     // Length in seconds.
     double length() const { return length_; }
     // Stereo frames (one left and one right sample each).
-    std::size_t frames() const { return pcm_.samples.size() / 2; }
-    const Pcm& pcm() const { return pcm_; }
+    std::size_t frames() const { return pcm().samples.size() / 2; }
+    const Pcm& pcm() const {
+        prepare();
+        return pcm_;
+    }
+    // Renders a piece now if it has not been; the mixer calls it before a voice starts, on the main
+    // thread, so the audio thread never renders.
+    void prepare() const;
 
     // The clip at a content path, rendered on first use; null with `error` set when the path is
     // malformed, the file is missing or has errors, or the effect is not in it.
@@ -33,7 +44,9 @@ class AudioClip {
 
   private:
     std::string name_;
-    Pcm pcm_;
+    std::optional<MusicDesc> piece_;
+    mutable std::once_flag rendered_;
+    mutable Pcm pcm_;
     double length_ = 0;
 };
 

@@ -124,6 +124,9 @@ public:
     void runGuiPass();
     // Runs every script's report hook into the summary.
     void collectReport(nlohmann::json& report);
+    // Asks the program to end after this frame (a menu's quit button).
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
 
     // ---- Services and systems ------------------------------------------------------------------
     Random& random() { return random_; }
@@ -217,6 +220,7 @@ private:
     bool inEndOfFrame_ = false;
     bool listsDirty_ = false;
     bool inPhysicsStep_ = false;
+    bool quitRequested_ = false;
 };
 
 } // namespace engine

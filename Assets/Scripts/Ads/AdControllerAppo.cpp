@@ -245,6 +245,9 @@ bool AdControllerAppo::IsTablet(int width, int height, float dpi, bool phonePlat
 }
 
 void AdControllerAppo::onReport(nlohmann::json& report) {
+    // A duplicate brought in by a scene load is on its way out: the kept controller reports.
+    if (object().removalPending())
+        return;
     report["ads"] = {{"interstitialsShown", interstitialsShown_.load()},
                      {"rewardedShown", rewardedShown_.load()},
                      {"rewardsEarned", rewardsEarned_.load()}};

@@ -1,0 +1,5 @@
+#include "Scripts/GamePlayCanvas.hpp"
+
+#include "engine/scene/Registry.hpp"
+
+ENGINE_REGISTER(GamePlayCanvas) {}

@@ -1,0 +1,5 @@
+#include "Scripts/LeveFailed.hpp"
+
+#include "engine/scene/Registry.hpp"
+
+ENGINE_REGISTER(LeveFailed) {}
