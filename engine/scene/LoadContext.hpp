@@ -49,6 +49,8 @@ public:
     // Objects of this file by path from the file's roots ("Canvas/Score").
     void addObject(const std::string& path, Object& object) { objects_[path] = &object; }
     Object* resolve(std::string_view path) const;
+    // Every object registered so far, by path.
+    const std::map<std::string, Object*, std::less<>>& objects() const { return objects_; }
 
 private:
     World& world_;

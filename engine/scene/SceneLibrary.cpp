@@ -142,7 +142,11 @@ Object* Builder::fromTemplate(const json& ref, const std::string& path, const st
         ctx_.error("template \"" + source->path + "\" has errors");
         return nullptr;
     }
-    (void)path;
+    // The instance's objects are reachable from the file under the instance's path ("Sticks/Left").
+    const std::string templateRoot = root->name();
+    for (auto& [innerPath, object] : inner.objects())
+        if (innerPath.size() > templateRoot.size())
+            ctx_.addObject(path + innerPath.substr(templateRoot.size()), *object);
     root->setName(name);
     for (auto& o : built)
         out_.push_back(std::move(o));

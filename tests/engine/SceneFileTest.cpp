@@ -69,7 +69,8 @@ TEST(SceneFile, SetsFieldsReferencesAndCalls) {
                          "onPress": [{"object": "B", "call": "Fielded.Press"},
                                      {"object": "B", "call": "Fielded.Say", "arg": "hello"}]}]},
         {"name": "B", "active": false, "components": [{"type": "Fielded"}], "children": [{"name": "C"}]},
-        {"name": "Placed", "template": "Coin", "position": [5, 0], "fields": {"Fielded": {"label": "placed"}}}
+        {"name": "Placed", "template": "Coin", "position": [5, 0], "fields": {"Fielded": {"label": "placed"}}},
+        {"name": "Pointer", "components": [{"type": "Fielded", "target": "Placed/Shine"}]}
     ]})");
     World world(assets.root());
     ASSERT_TRUE(world.loadSceneNow("Main Menu"));
@@ -100,6 +101,8 @@ TEST(SceneFile, SetsFieldsReferencesAndCalls) {
     EXPECT_EQ(placed->get<Fielded>()->count, 3) << "the template's value";
     EXPECT_EQ(placed->get<Fielded>()->label, "placed") << "the scene's override";
     EXPECT_NE(placed->transform().find("Shine"), nullptr);
+    // Objects inside a template instance are reached through the instance's path.
+    EXPECT_EQ(world.findByName("Pointer")->get<Fielded>()->target.get(), placed->transform().find("Shine"));
 
     Object* clone = world.scenes().instantiate(*f->spawn, {9, 9, 0}, 0);
     ASSERT_NE(clone, nullptr);
