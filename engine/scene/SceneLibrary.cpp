@@ -203,6 +203,13 @@ void Builder::setFields() {
         for (auto& [key, value] : data.items()) {
             if (key == "type")
                 continue;
+            if (key == "enabled") {
+                ctx_.setWhere(type.name + ".enabled");
+                bool enabled = true;
+                if (FieldCodec<bool>::read(value, enabled, ctx_))
+                    c.setEnabled(enabled);
+                continue;
+            }
             ctx_.setWhere(type.name + "." + key);
             const FieldInfo* field = type.field(key);
             if (!field) {

@@ -47,7 +47,7 @@ public:
 //
 // Scene file (Scenes/NAME.json): {"objects": [OBJECT...], "terrain": TERRAIN}
 // OBJECT: {"name", "active", "layer", "position", "rotation", "scale", "template",
-//          "components": [{"type": "Name", field: value...}], "fields": {"Type": {field: value}},
+//          "components": [{"type": "Name", "enabled": false, field: value...}], "fields": {"Type": {...}},
 //          "children": [OBJECT...], "surviveSceneLoads"}
 // TERRAIN: {"origin": [x, y], "cell": 1, "rows": ["..##.."], "legend": {"#": {"layer", "tile", "solid"},
 //           "c": {"template": "Prefabs/Coin"}}}

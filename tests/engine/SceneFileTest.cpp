@@ -70,7 +70,7 @@ TEST(SceneFile, SetsFieldsReferencesAndCalls) {
                                      {"object": "B", "call": "Fielded.Say", "arg": "hello"}]}]},
         {"name": "B", "active": false, "components": [{"type": "Fielded"}], "children": [{"name": "C"}]},
         {"name": "Placed", "template": "Coin", "position": [5, 0], "fields": {"Fielded": {"label": "placed"}}},
-        {"name": "Pointer", "components": [{"type": "Fielded", "target": "Placed/Shine"}]}
+        {"name": "Pointer", "components": [{"type": "Fielded", "target": "Placed/Shine", "enabled": false}]}
     ]})");
     World world(assets.root());
     ASSERT_TRUE(world.loadSceneNow("Main Menu"));
@@ -103,6 +103,7 @@ TEST(SceneFile, SetsFieldsReferencesAndCalls) {
     EXPECT_NE(placed->transform().find("Shine"), nullptr);
     // Objects inside a template instance are reached through the instance's path.
     EXPECT_EQ(world.findByName("Pointer")->get<Fielded>()->target.get(), placed->transform().find("Shine"));
+    EXPECT_FALSE(world.findByName("Pointer")->get<Fielded>()->enabled()) << "\"enabled\": false switches it off";
 
     Object* clone = world.scenes().instantiate(*f->spawn, {9, 9, 0}, 0);
     ASSERT_NE(clone, nullptr);
