@@ -34,7 +34,17 @@ void CoinPickup::PlayPickUpSound(engine::World& world, const std::shared_ptr<con
 }
 
 void CoinPickup::onTriggerEnter(engine::Collider&) {
-    Do();
+    // A solid block also hears triggers that enter it (the player's feet box): only a coin with a
+    // trigger area of its own is collected by them.
+    if (hasTriggerArea())
+        Do();
+}
+
+bool CoinPickup::hasTriggerArea() const {
+    for (auto* c : object().getAll<engine::Collider>())
+        if (c->isTrigger())
+            return true;
+    return false;
 }
 
 void CoinPickup::onCollisionEnter(const engine::Collision&) {

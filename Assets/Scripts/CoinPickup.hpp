@@ -12,7 +12,8 @@ struct Collision;
 } // namespace engine
 
 // A collectable that gives points: a coin (trigger area), a solid block bumped from below (solid
-// collider: it then stays in the scene) or a coin carried by an enemy. Each collection plays the
+// collider: it then stays in the scene, and triggers that touch it do not count) or a coin carried
+// by an enemy. Each collection plays the
 // sound and adds scoreValue to the level session; after the last one the coin leaves the scene
 // (unless dontDestroy) and, with DoExit, asks the level exit to end the stage. Between collections
 // it cools down for two seconds, red, and ignores touches. It does not test who touched it: the
@@ -52,4 +53,6 @@ protected:
 
 private:
     engine::Routine Again();
+    // Whether a collider of this object is a trigger (a coin, not a solid block).
+    bool hasTriggerArea() const;
 };

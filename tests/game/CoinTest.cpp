@@ -72,7 +72,9 @@ protected:
         world->frame(step);
     }
     void away() { hand->setPosition({-20, 0}); }
-    void runSeconds(double seconds) { testing_support::runFrames(*world, static_cast<int>(std::lround(seconds / step)), step); }
+    void runSeconds(double seconds) {
+        testing_support::runFrames(*world, static_cast<int>(std::lround(seconds / step)), step);
+    }
 
     TempAssets assets;
     std::unique_ptr<World> world;
@@ -148,6 +150,21 @@ TEST_F(CoinStage, ABlockBumpedAsASolidStaysAndGivesNothingAfterItsLastCollection
         world->remove(*o);
         world->frame(step);
     }
+}
+
+TEST_F(CoinStage, ATriggerTouchingASolidBlockDoesNotCollectIt) {
+    // Like the player's feet box landing on the block.
+    CoinPickup& block = addCoin({0, 3}, true);
+    Ref<Object> o = &block.object();
+    Object& feet = world->create("Feet");
+    feet.setLayer("Player");
+    feet.transform().setPosition({0, 3.3f});
+    feet.add<Rigidbody>().setGravityScale(0);
+    feet.add<BoxCollider>().setTrigger(true);
+    runSeconds(0.2);
+    EXPECT_TRUE(o);
+    EXPECT_EQ(block.currentCount, 0);
+    EXPECT_EQ(session->score, 0);
 }
 
 TEST_F(CoinStage, ADoExitCoinAsksForTheExitOnlyAtItsLastCollection) {

@@ -1,0 +1,5 @@
+#include "Scripts/EnemyDynamicCollider.hpp"
+
+#include "engine/scene/Registry.hpp"
+
+ENGINE_REGISTER(EnemyDynamicCollider) {}
