@@ -1,0 +1,72 @@
+#include "Scripts/Levels/LevelScript.hpp"
+
+#include "LevelManager/Scripts/GamePlay.hpp"
+#include "Scripts/JumpHere.hpp"
+#include "Scripts/Player.hpp"
+#include "engine/anim/Animator.hpp"
+#include "engine/core/World.hpp"
+#include "engine/physics/Rigidbody.hpp"
+
+#include <cmath>
+
+namespace level_script {
+
+bool PlaysIntro(GamePlay* session) {
+    return session && session->GetPlayerLives() > introLives;
+}
+
+// The player's own parts are looked up here rather than through the fields he fills on his first
+// frame: a stage script's first frame may come before the player's.
+void FreezeForIntro(Player* player, std::string_view trigger) {
+    if (!player)
+        return;
+    if (!trigger.empty())
+        if (auto* animator = player->object().get<engine::Animator>())
+            animator->setTrigger(trigger);
+    if (auto* body = player->object().get<engine::Rigidbody>())
+        body->setBodyType(engine::BodyType::static_);
+}
+
+void ReleaseAfterIntro(Player* player) {
+    if (!player)
+        return;
+    if (auto* body = player->object().get<engine::Rigidbody>())
+        body->setBodyType(engine::BodyType::dynamic);
+}
+
+bool BeginGuarded(bool& busy) {
+    if (busy)
+        return false;
+    busy = true;
+    return true;
+}
+
+engine::Routine GuardedRoutine(bool& busy, double interval, std::function<void()> act,
+                               std::function<void()> actAgain) {
+    if (!BeginGuarded(busy))
+        co_return;
+    if (act)
+        act();
+    co_await engine::wait(interval);
+    if (actAgain)
+        actAgain();
+    busy = false;
+}
+
+// Rotations here are about the depth axis only, so the other two axes are already zero.
+void ReverseJumpMarkers(engine::World& world, bool skipEnemyMarkers) {
+    for (JumpHere* marker : world.findAll<JumpHere>()) {
+        if (skipEnemyMarkers && marker->Enemy)
+            continue;
+        engine::Transform& t = marker->transform();
+        engine::Vec3 scale = t.localScale();
+        scale.x = -scale.x;
+        t.setLocalScale(scale);
+        float angle = std::fmod(t.rotation(), 360.0f);
+        if (angle < 0)
+            angle += 360;
+        t.setRotation(scale.x >= 0 ? angle - 180 : angle + 180);
+    }
+}
+
+} // namespace level_script
