@@ -93,7 +93,8 @@ void Load2000ObjectSceneFile(benchmark::State& state) {
         std::ofstream scene(dir / "Scenes" / "Big.json");
         scene << "{\"objects\": [";
         for (int i = 0; i < 2000; ++i)
-            scene << (i ? "," : "") << "{\"name\": \"o" << i << "\", \"position\": [" << i << ", 1], \"layer\": \"Ground\""
+            scene << (i ? "," : "") << "{\"name\": \"o" << i << "\", \"position\": [" << i
+                  << ", 1], \"layer\": \"Ground\""
                   << ", \"components\": [{\"type\": \"BenchFields\", \"count\": " << i
                   << ", \"speed\": 2.5, \"label\": \"x\", \"target\": \"o0\"}]}";
         scene << "]}";

@@ -82,7 +82,9 @@ void Menu::QuitGame() {
     quitGame();
 }
 
-void Menu::quitGame() { world().requestQuit(); }
+void Menu::quitGame() {
+    world().requestQuit();
+}
 
 void Menu::LoadMainMenu() {
     startBanner(world());

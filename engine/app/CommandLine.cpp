@@ -119,7 +119,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
                      return "expected frame numbers separated by commas, got \"" + v + "\"";
                  o.screenshotFrames.push_back(*n);
              }
-             return std::string(o.screenshotFrames.empty() ? "expected frame numbers separated by commas" : "");
+             return std::string(o.screenshotFrames.empty() ? "expected frame numbers separated by commas"
+                                                           : "");
          }},
         {"--prefs", path(o.prefs)},
         {"--config", path(o.config)},
@@ -133,7 +134,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
          [&](const std::string& v) -> std::string {
              o.logLevel = v;
              log::Level unused;
-             return log::parseLevel(v, unused) ? "" : "expected debug, info, warning, error or off, got \"" + v + "\"";
+             return log::parseLevel(v, unused)
+                        ? ""
+                        : "expected debug, info, warning, error or off, got \"" + v + "\"";
          }},
     };
     const std::map<std::string, bool*> flags{

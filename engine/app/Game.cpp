@@ -9,11 +9,11 @@
 #include "engine/core/World.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/InputScript.hpp"
-#include "engine/prefs/Paths.hpp"
-#include "engine/prefs/PreferenceStore.hpp"
 #include "engine/net/HttpSystem.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/physics/TerrainColliders.hpp"
+#include "engine/prefs/Paths.hpp"
+#include "engine/prefs/PreferenceStore.hpp"
 #include "engine/prefs/Settings.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TerrainTiles.hpp"
@@ -22,9 +22,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 namespace engine {
@@ -49,8 +49,10 @@ void writeReport(World& world, const std::filesystem::path& file) {
 // events (frame step 1).
 class ScriptedInput : public System {
 public:
-    ScriptedInput(World& world, Input& input, std::optional<InputPlayer> player, bool record, bool beginsFrame)
-        : world_(world), input_(input), player_(std::move(player)), record_(record), beginsFrame_(beginsFrame) {}
+    ScriptedInput(World& world, Input& input, std::optional<InputPlayer> player, bool record,
+                  bool beginsFrame)
+        : world_(world), input_(input), player_(std::move(player)), record_(record),
+          beginsFrame_(beginsFrame) {}
     void input() override {
         if (beginsFrame_)
             input_.beginFrame();
@@ -112,9 +114,11 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     log::Level level = log::Level::info;
     log::parseLevel(options.logLevel, level);
     log::setLevel(level);
-    const std::filesystem::path assets = options.assets.empty() ? defaultAssetsDir(executable) : options.assets;
+    const std::filesystem::path assets =
+        options.assets.empty() ? defaultAssetsDir(executable) : options.assets;
     if (!std::filesystem::exists(assets / "Scenes" / "build.json")) {
-        log::error("no content folder at ", assets.string(), " (expected Scenes/build.json there; see --assets)");
+        log::error("no content folder at ", assets.string(),
+                   " (expected Scenes/build.json there; see --assets)");
         return 1;
     }
     if (options.check)
@@ -144,7 +148,8 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     SimulatedAdNetwork* simulated = nullptr;
     if (settings.adsMode == "simulated") {
         // Fixed-step runs drive the simulated network's clock from the frames, so they repeat exactly.
-        auto network = std::make_unique<SimulatedAdNetwork>(SimulatedAdOptions::from(settings, options.seed.value_or(1), fixed));
+        auto network = std::make_unique<SimulatedAdNetwork>(
+            SimulatedAdOptions::from(settings, options.seed.value_or(1), fixed));
         simulated = network.get();
         ads = std::move(network);
     } else {
@@ -181,7 +186,8 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
         log::error(renderer.error());
         return 1;
     }
-    auto& scripted = world.addSystem<ScriptedInput>(world, input, std::move(player), !options.record.empty(), false);
+    auto& scripted =
+        world.addSystem<ScriptedInput>(world, input, std::move(player), !options.record.empty(), false);
     world.addSystem<Physics>(world);
     world.addSystem<Animation>(world);
     // Headless runs play into SDL's dummy audio device: positions still advance, nothing is heard.

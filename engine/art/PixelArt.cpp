@@ -81,7 +81,7 @@ std::string describeKey(unsigned char c) {
 }
 
 class ArtParser {
-  public:
+public:
     ArtParser(const std::string& fileName, std::vector<std::string>& errors)
         : fileName_(fileName), errors_(errors) {}
 
@@ -107,7 +107,7 @@ class ArtParser {
         return std::move(sheet_);
     }
 
-  private:
+private:
     enum class Block { none, palette, sprite };
 
     // A sprite whose rows are still being read; broken sprites are checked to the end but not kept.

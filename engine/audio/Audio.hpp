@@ -23,7 +23,7 @@ float volumeGain(float volume);
 // for the main thread. Voices leave only through collect() on the main thread, so the audio thread
 // never frees a clip's samples.
 class Mixer {
-  public:
+public:
     using VoiceId = std::uint32_t;
 
     // Starts a voice at a frame of the clip; a looping voice goes on from frame 0 after the last one,
@@ -44,7 +44,7 @@ class Mixer {
     // Voices still sounding (not ended, not stopped).
     std::size_t voiceCount() const;
 
-  private:
+private:
     struct Voice {
         VoiceId id = 0;
         std::shared_ptr<const AudioClip> clip;
@@ -73,7 +73,7 @@ struct AudioOptions {
 // playing source and one-shot on by the unscaled time since the last late frame (sound is not slowed by
 // the time scale), so runs with fixed frame times are repeatable with or without a sound card.
 class Audio : public System {
-  public:
+public:
     explicit Audio(World& world, AudioOptions options = {});
     ~Audio() override;
     Audio(const Audio&) = delete;
@@ -99,7 +99,7 @@ class Audio : public System {
     // forgets finished voices.
     void lateFrame() override;
 
-  private:
+private:
     struct OneShot {
         Mixer::VoiceId voice = 0;
         double remaining = 0; // seconds

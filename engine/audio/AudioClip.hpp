@@ -16,7 +16,7 @@ class Assets;
 // whole piece (named after the file, without its extension), rendered when it first plays, because
 // a scene names many pieces and plays few (a minute of music is 10 MB of samples).
 class AudioClip {
-  public:
+public:
     // Takes rendered samples; throws std::invalid_argument unless they are 44.1 kHz stereo (the
     // synthesiser's format, which the mixer plays without conversion).
     AudioClip(std::string name, Pcm pcm);
@@ -42,7 +42,7 @@ class AudioClip {
     static std::shared_ptr<const AudioClip> loadAsset(Assets& assets, const std::string& path,
                                                       std::string& error);
 
-  private:
+private:
     std::string name_;
     std::optional<MusicDesc> piece_;
     mutable std::once_flag rendered_;

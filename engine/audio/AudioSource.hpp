@@ -16,7 +16,7 @@ namespace engine {
 // Deactivating the object or disabling the source pauses it, and reactivating resumes it; removing it
 // stops its sound at once.
 class AudioSource : public Component {
-  public:
+public:
     std::shared_ptr<const AudioClip> clip;
     bool playOnAwake = false; // play when first enabled (the clip must be set by then)
     bool loop = false;        // go on from the start at the end; may change while playing
@@ -44,12 +44,12 @@ class AudioSource : public Component {
     // settings to the voice.
     void advance(double dt);
 
-  protected:
+protected:
     void onEnabled() override;
     void onDisabled() override;
     void onRemoved() override;
 
-  private:
+private:
     enum class State { stopped, playing, paused };
     // Catches up with a clip put in the field since the last call.
     void followClip();

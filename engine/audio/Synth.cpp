@@ -107,7 +107,7 @@ struct Line {
 
 // What the effects and music readers share: lines, messages, numbers and instrument settings.
 class Reader {
-  public:
+public:
     Reader(const std::string& fileName, std::vector<std::string>& errors)
         : fileName_(fileName), errors_(errors) {}
 
@@ -216,7 +216,7 @@ class Reader {
         return true;
     }
 
-  private:
+private:
     const std::string& fileName_;
     std::vector<std::string>& errors_;
 };
@@ -400,7 +400,7 @@ float sineAt(double phase) {
 
 // One waveform generator; it keeps its phase (and noise state) from one tone to the next.
 class Oscillator {
-  public:
+public:
     explicit Oscillator(const Instrument& instrument) : wave_(instrument.wave), duty_(instrument.duty) {
         held_ = nextNoise();
     }
@@ -433,7 +433,7 @@ class Oscillator {
         return out;
     }
 
-  private:
+private:
     // xorshift32 from a fixed seed, so noise is the same on every run.
     float nextNoise() {
         noise_ ^= noise_ << 13;
@@ -451,7 +451,7 @@ class Oscillator {
 
 // An envelope over one tone of a known length, with its divisions done once.
 class EnvelopeCurve {
-  public:
+public:
     EnvelopeCurve(const Envelope& e, float length)
         : e_(e), length_(length), attackRate_(e.attack > 0 ? 1 / e.attack : 0),
           decayRate_(e.decay > 0 ? (1 - e.sustain) / e.decay : 0),
@@ -470,7 +470,7 @@ class EnvelopeCurve {
         return level;
     }
 
-  private:
+private:
     Envelope e_;
     float length_, attackRate_, decayRate_, releaseRate_;
 };

@@ -9,18 +9,27 @@ namespace {
 std::atomic<Level> currentLevel{Level::info};
 const char* prefix(Level level) {
     switch (level) {
-    case Level::debug: return "debug";
-    case Level::info: return "info";
-    case Level::warning: return "warning";
-    case Level::error: return "error";
-    case Level::off: break;
+    case Level::debug:
+        return "debug";
+    case Level::info:
+        return "info";
+    case Level::warning:
+        return "warning";
+    case Level::error:
+        return "error";
+    case Level::off:
+        break;
     }
     return "";
 }
 } // namespace
 
-void setLevel(Level level) { currentLevel = level; }
-Level level() { return currentLevel; }
+void setLevel(Level level) {
+    currentLevel = level;
+}
+Level level() {
+    return currentLevel;
+}
 
 bool parseLevel(std::string_view text, Level& out) {
     for (Level l : {Level::debug, Level::info, Level::warning, Level::error, Level::off}) {

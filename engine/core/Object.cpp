@@ -15,8 +15,8 @@ namespace {
 struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d, a * o.tx + c * o.ty + tx,
-                b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Vec2 inverseApply(Vec2 p) const {
@@ -93,15 +93,20 @@ Vec3 Transform::lossyScale() const {
     return s;
 }
 
-Vec2 Transform::toWorld(Vec2 local) const { return worldMatrix(&owner_).apply(local); }
-Vec2 Transform::toLocal(Vec2 world) const { return worldMatrix(&owner_).inverseApply(world); }
+Vec2 Transform::toWorld(Vec2 local) const {
+    return worldMatrix(&owner_).apply(local);
+}
+Vec2 Transform::toLocal(Vec2 world) const {
+    return worldMatrix(&owner_).inverseApply(world);
+}
 
 void Transform::setParent(Object* parent, bool keepWorld) {
     if (parent == parent_)
         return;
     for (Object* p = parent; p; p = p->transform().parent_)
         if (p == &owner_) {
-            log::error("cannot put \"", owner_.name(), "\" under its own descendant \"", parent->name(), "\"");
+            log::error("cannot put \"", owner_.name(), "\" under its own descendant \"", parent->name(),
+                       "\"");
             return;
         }
     Vec3 pos = position();
@@ -175,7 +180,9 @@ void Object::setLayer(int layer) {
         layer_ = layer;
 }
 
-const std::string& Object::layerName() const { return world_.layers().name(layer_); }
+const std::string& Object::layerName() const {
+    return world_.layers().name(layer_);
+}
 
 bool Object::setLayer(std::string_view name) {
     int index = world_.layers().index(name);

@@ -85,11 +85,19 @@ void Scheduler::resumeDue() {
             continue;
         bool due = false;
         switch (p.waitKind) {
-        case WaitKind::gameSeconds: due = time.time + tolerance >= p.due; break;
-        case WaitKind::unscaledSeconds: due = time.unscaledTime + tolerance >= p.due; break;
-        case WaitKind::condition: due = !p.condition || p.condition(); break;
+        case WaitKind::gameSeconds:
+            due = time.time + tolerance >= p.due;
+            break;
+        case WaitKind::unscaledSeconds:
+            due = time.unscaledTime + tolerance >= p.due;
+            break;
+        case WaitKind::condition:
+            due = !p.condition || p.condition();
+            break;
         case WaitKind::frame:
-        case WaitKind::none: due = true; break;
+        case WaitKind::none:
+            due = true;
+            break;
         }
         // The condition may have stopped this very routine.
         if (!due || entries_[i] != h)

@@ -44,7 +44,9 @@ public:
         bool queued = false;
         std::size_t queueIndex = 0;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
@@ -101,11 +103,17 @@ struct WaitAwaiter {
 };
 
 // Waits this many seconds of game time (scaled by the time scale).
-inline WaitAwaiter wait(double seconds) { return {WaitKind::gameSeconds, seconds, {}}; }
+inline WaitAwaiter wait(double seconds) {
+    return {WaitKind::gameSeconds, seconds, {}};
+}
 // Waits this many seconds of real time, whatever the time scale.
-inline WaitAwaiter waitUnscaled(double seconds) { return {WaitKind::unscaledSeconds, seconds, {}}; }
+inline WaitAwaiter waitUnscaled(double seconds) {
+    return {WaitKind::unscaledSeconds, seconds, {}};
+}
 // Waits for the next frame.
-inline WaitAwaiter nextFrame() { return {WaitKind::frame, 0, {}}; }
+inline WaitAwaiter nextFrame() {
+    return {WaitKind::frame, 0, {}};
+}
 // Checks the condition once a frame, from the next frame on, and resumes when it holds.
 // Name a lambda that captures by value before the co_await: g++ 12 destroys a by-value capture
 // written inside the co_await expression twice.

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Script::~Script() { stopAllRoutines(); }
+Script::~Script() {
+    stopAllRoutines();
+}
 
 RoutineId Script::startRoutine(Routine routine) {
     if (routine.done())
@@ -53,8 +55,8 @@ void Script::stopAllRoutines() {
 }
 
 std::size_t Script::routineCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(routines_.begin(), routines_.end(), [](const Running& r) { return !r.state->cancelled; }));
+    return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
+                                                  [](const Running& r) { return !r.state->cancelled; }));
 }
 
 void Script::reapRoutines() {

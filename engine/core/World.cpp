@@ -58,10 +58,18 @@ World::~World() {
     systems_.clear();
 }
 
-SceneLibrary& World::scenes() { return *scenes_; }
-Assets& World::assets() { return *assets_; }
-LayerTable& World::layers() { return *layers_; }
-const LayerTable& World::layers() const { return *layers_; }
+SceneLibrary& World::scenes() {
+    return *scenes_;
+}
+Assets& World::assets() {
+    return *assets_;
+}
+LayerTable& World::layers() {
+    return *layers_;
+}
+const LayerTable& World::layers() const {
+    return *layers_;
+}
 
 // ---- Objects ---------------------------------------------------------------------------------------
 
@@ -76,7 +84,9 @@ Object& World::create(std::string name, Object* parent) {
     return ref;
 }
 
-std::unique_ptr<Object> World::makeDetached(std::string name) { return std::make_unique<Object>(*this, std::move(name)); }
+std::unique_ptr<Object> World::makeDetached(std::string name) {
+    return std::make_unique<Object>(*this, std::move(name));
+}
 
 void World::goLive(std::vector<std::unique_ptr<Object>> objects) {
     std::vector<Object*> batch;
@@ -205,7 +215,8 @@ Object* World::findByName(std::string_view name) const {
     return nullptr;
 }
 
-const std::vector<const World::TypeList*>& World::matchingTypes(std::type_index type, bool (*matches)(Component*)) const {
+const std::vector<const World::TypeList*>& World::matchingTypes(std::type_index type,
+                                                                bool (*matches)(Component*)) const {
     auto it = matchCache_.find(type);
     if (it != matchCache_.end())
         return it->second;
@@ -322,10 +333,12 @@ void World::sendTriggerExit(Object& target, Collider& other) {
     sendToScripts(target, [&](Script& s) { guarded(s, "trigger exit", [&] { s.onTriggerExit(other); }); });
 }
 void World::sendCollisionEnter(Object& target, const Collision& collision) {
-    sendToScripts(target, [&](Script& s) { guarded(s, "collision enter", [&] { s.onCollisionEnter(collision); }); });
+    sendToScripts(target,
+                  [&](Script& s) { guarded(s, "collision enter", [&] { s.onCollisionEnter(collision); }); });
 }
 void World::sendCollisionExit(Object& target, const Collision& collision) {
-    sendToScripts(target, [&](Script& s) { guarded(s, "collision exit", [&] { s.onCollisionExit(collision); }); });
+    sendToScripts(target,
+                  [&](Script& s) { guarded(s, "collision exit", [&] { s.onCollisionExit(collision); }); });
 }
 
 // ---- End of frame ----------------------------------------------------------------------------------

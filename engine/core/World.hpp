@@ -91,7 +91,8 @@ public:
             return true;
         });
         if (multipleTypes<T>())
-            std::stable_sort(out.begin(), out.end(), [](T* a, T* b) { return componentSerial(a) < componentSerial(b); });
+            std::stable_sort(out.begin(), out.end(),
+                             [](T* a, T* b) { return componentSerial(a) < componentSerial(b); });
         return out;
     }
     // The first active object with this name, in creation order.
@@ -168,7 +169,9 @@ public:
 private:
     template <class T> bool multipleTypes() const { return matchingTypes(typeid(T), isA<T>).size() > 1; }
     template <class T> static bool isA(Component* c) { return dynamic_cast<T*>(c) != nullptr; }
-    template <class T> static std::uint64_t componentSerial(T* t) { return static_cast<Component*>(t)->serial_; }
+    template <class T> static std::uint64_t componentSerial(T* t) {
+        return static_cast<Component*>(t)->serial_;
+    }
     template <class T, class F> void forEachOfType(F&& visit) const {
         for (const auto* list : matchingTypes(typeid(T), isA<T>))
             for (Component* c : *list)
@@ -178,7 +181,8 @@ private:
     }
     using TypeList = std::vector<Component*>;
     // The per-type lists whose components are a T; cached per T.
-    const std::vector<const TypeList*>& matchingTypes(std::type_index type, bool (*matches)(Component*)) const;
+    const std::vector<const TypeList*>& matchingTypes(std::type_index type,
+                                                      bool (*matches)(Component*)) const;
 
     void runFirstFrameHooks();
     void runPhysicsSteps();

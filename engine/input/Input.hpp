@@ -81,7 +81,7 @@ struct PointerEvent {
 // input script), then the scripts read. "This frame" flags (keyDown, keyUp, touch phases, pointer
 // events) describe what arrived since the last beginFrame().
 class Input {
-  public:
+public:
     Input() = default;
     // Closes the gamepads it opened; destroy it before SDL_Quit.
     ~Input();
@@ -148,7 +148,7 @@ class Input {
     // A gamepad is gone: its values no longer count.
     void removeGamepad(int pad);
 
-  private:
+private:
     friend class InputRecorder;
 
     // One key, touch or mouse happening as it arrived, kept for the frame so a recorder can write it.

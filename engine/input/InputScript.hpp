@@ -86,7 +86,7 @@ std::string formatInputEvent(const InputEvent& event);
 // everything after it, for the next frame. A press and release written with the same time stay in one
 // frame (keyDown and keyUp both true), as a recording writes them.
 class InputPlayer {
-  public:
+public:
     explicit InputPlayer(InputScript script) : script_(std::move(script)) {}
     // Applies this frame's events. time is seconds of unscaled frame-loop time.
     void apply(double time, Input& input);
@@ -95,7 +95,7 @@ class InputPlayer {
     // A quit command has been applied.
     bool quitRequested() const { return quit_; }
 
-  private:
+private:
     // A key, finger or the mouse button.
     struct Target {
         enum Kind { key, finger, mouse } kind;
@@ -129,7 +129,7 @@ class InputPlayer {
 // pointer within a frame as one); gamepads and axis overrides as axis lines whenever an axis differs
 // from what its keys give.
 class InputRecorder {
-  public:
+public:
     // Records this frame of input.
     void capture(double time, const Input& input);
     // The recording so far as script text.
@@ -138,7 +138,7 @@ class InputRecorder {
     // false, with the reason logged, when it cannot.
     bool save(const std::filesystem::path& path) const;
 
-  private:
+private:
     std::vector<InputEvent> events_;
     std::array<std::optional<float>, axisNames.size()> axes_{};
     bool quitWritten_ = false;

@@ -37,7 +37,7 @@ std::filesystem::path withSuffix(std::filesystem::path path, const std::string& 
 
 // A statement run once and finalized with its scope.
 class Query {
-  public:
+public:
     Query(sqlite3* db, const std::string& sql)
         : rc_(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr)) {}
     ~Query() { sqlite3_finalize(statement_); }
@@ -60,7 +60,7 @@ class Query {
         return bytes ? std::string(bytes, sqlite3_column_bytes(statement_, column)) : std::string();
     }
 
-  private:
+private:
     sqlite3_stmt* statement_ = nullptr;
     int rc_;
 };

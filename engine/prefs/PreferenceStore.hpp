@@ -28,7 +28,7 @@ namespace engine {
 // readable until the store is destroyed. Writing the value a key already holds costs nothing.
 // Use from one thread; one store per file per process.
 class PreferenceStore {
-  public:
+public:
     // Opens or creates the store at `file`, creating its folders.
     explicit PreferenceStore(std::filesystem::path file);
     ~PreferenceStore();
@@ -59,7 +59,7 @@ class PreferenceStore {
     // False when the store runs in memory only because its file could not be opened.
     bool persistent() const { return db_ != nullptr; }
 
-  private:
+private:
     using Value = std::variant<std::string, int, float>;
     struct Entry {
         Value value;

@@ -163,7 +163,7 @@ const char* typeName(toml::node_type type) {
 
 // Walks a parsed file, applies the known keys and collects messages in file order.
 class Loader {
-  public:
+public:
     Loader(Settings& settings, std::string_view source) : settings_(settings), source_(source) {}
 
     void walk(const toml::table& table, const std::string& prefix) {
@@ -189,7 +189,7 @@ class Loader {
         }
     }
 
-  private:
+private:
     using Messages = std::vector<std::pair<std::uint32_t, std::string>>; // line, message
 
     void note(Messages& messages, const toml::node& node, std::string_view key, std::string_view text) {

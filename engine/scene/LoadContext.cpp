@@ -12,7 +12,9 @@ namespace engine {
 
 using nlohmann::json;
 
-Assets& LoadContext::assets() const { return world_.assets(); }
+Assets& LoadContext::assets() const {
+    return world_.assets();
+}
 
 void LoadContext::error(const std::string& message) {
     ++failures_;
@@ -29,25 +31,34 @@ Object* LoadContext::resolve(std::string_view path) const {
 
 const char* jsonTypeName(const json& value) {
     switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "true/false";
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "true/false";
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "a number";
-    case json::value_t::string: return "text";
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
-    default: return "an unknown value";
+    case json::value_t::number_float:
+        return "a number";
+    case json::value_t::string:
+        return "text";
+    case json::value_t::array:
+        return "a list";
+    case json::value_t::object:
+        return "an object";
+    default:
+        return "an unknown value";
     }
 }
 
 namespace {
 bool fail(LoadContext& ctx, const char* expected, const json& got) {
-    ctx.error(std::string("expected ") + expected + ", got " + (got.is_string() ? got.dump() : jsonTypeName(got)));
+    ctx.error(std::string("expected ") + expected + ", got " +
+              (got.is_string() ? got.dump() : jsonTypeName(got)));
     return false;
 }
 
-bool readFloats(const json& v, float* out, std::size_t min, std::size_t max, const char* expected, LoadContext& ctx) {
+bool readFloats(const json& v, float* out, std::size_t min, std::size_t max, const char* expected,
+                LoadContext& ctx) {
     if (!v.is_array() || v.size() < min || v.size() > max)
         return fail(ctx, expected, v);
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -130,7 +141,10 @@ bool FieldCodec<Color>::read(const json& v, Color& out, LoadContext& ctx) {
     if (v.is_string()) {
         const std::string& s = v.get_ref<const std::string&>();
         auto hex = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
         };
         bool ok = s.size() == 7 || s.size() == 9;
         ok = ok && s[0] == '#';
@@ -138,7 +152,9 @@ bool FieldCodec<Color>::read(const json& v, Color& out, LoadContext& ctx) {
             ok = hex(s[i]) >= 0;
         if (!ok)
             return fail(ctx, "a colour \"#rrggbb\" or \"#rrggbbaa\"", v);
-        auto byte = [&](std::size_t i) { return static_cast<float>(hex(s[i]) * 16 + hex(s[i + 1])) / 255.0f; };
+        auto byte = [&](std::size_t i) {
+            return static_cast<float>(hex(s[i]) * 16 + hex(s[i + 1])) / 255.0f;
+        };
         out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
         return true;
     }
@@ -169,7 +185,8 @@ Component* componentOf(Object& object, std::type_index type, bool (*isA)(Compone
         if (isA(c.get()))
             return c.get();
     const TypeInfo* info = Registry::global().find(type);
-    ctx.error("object \"" + object.path() + "\" has no " + (info ? info->name : std::string("such")) + " component");
+    ctx.error("object \"" + object.path() + "\" has no " + (info ? info->name : std::string("such")) +
+              " component");
     return nullptr;
 }
 
@@ -192,7 +209,8 @@ bool FieldCodec<Call>::read(const json& v, Call& out, LoadContext& ctx) {
     }
     const OperationInfo* op = type->operation(std::string_view(call).substr(dot + 1));
     if (!op) {
-        ctx.error("call \"" + call + "\": " + type->name + " has no operation \"" + call.substr(dot + 1) + "\"");
+        ctx.error("call \"" + call + "\": " + type->name + " has no operation \"" + call.substr(dot + 1) +
+                  "\"");
         return false;
     }
     if (!target) {
@@ -203,7 +221,8 @@ bool FieldCodec<Call>::read(const json& v, Call& out, LoadContext& ctx) {
     for (auto& c : target->components())
         has = has || c->typeInfo() == type;
     if (!has) {
-        ctx.error("call \"" + call + "\": object \"" + target->path() + "\" has no " + type->name + " component");
+        ctx.error("call \"" + call + "\": object \"" + target->path() + "\" has no " + type->name +
+                  " component");
         return false;
     }
     const json* arg = v.contains("arg") ? &v["arg"] : nullptr;

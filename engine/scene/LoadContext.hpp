@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/Component.hpp"
 #include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
-#include "engine/core/Component.hpp"
 
 #include <array>
 #include <map>
@@ -71,9 +71,7 @@ const char* jsonTypeName(const nlohmann::json& value);
 template <> struct FieldCodec<bool> {
     static bool read(const nlohmann::json& v, bool& out, LoadContext& ctx);
 };
-template <> struct FieldCodec<int> {
-    static bool read(const nlohmann::json& v, int& out, LoadContext& ctx);
-};
+template <> struct FieldCodec<int> { static bool read(const nlohmann::json& v, int& out, LoadContext& ctx); };
 template <> struct FieldCodec<float> {
     static bool read(const nlohmann::json& v, float& out, LoadContext& ctx);
 };
@@ -159,7 +157,8 @@ template <class T> struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<
             out = nullptr;
             return true;
         }
-        auto* c = componentOf(*object, typeid(T), [](Component* x) { return dynamic_cast<T*>(x) != nullptr; }, ctx);
+        auto* c = componentOf(
+            *object, typeid(T), [](Component* x) { return dynamic_cast<T*>(x) != nullptr; }, ctx);
         if (!c)
             return false;
         out = static_cast<T*>(c);

@@ -56,9 +56,10 @@ public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class V> TypeBuilder& field(std::string name, V T::*member) {
-        info_.fields.push_back({std::move(name), [member](Component& c, const nlohmann::json& value, LoadContext& ctx) {
-                                    FieldCodec<V>::read(value, static_cast<T&>(c).*member, ctx);
-                                }});
+        info_.fields.push_back(
+            {std::move(name), [member](Component& c, const nlohmann::json& value, LoadContext& ctx) {
+                 FieldCodec<V>::read(value, static_cast<T&>(c).*member, ctx);
+             }});
         return *this;
     }
 
@@ -73,7 +74,8 @@ public:
     template <class R, class A> TypeBuilder& operation(std::string name, R (T::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         info_.operations.push_back(
-            {std::move(name), true, [fn](const nlohmann::json* value, LoadContext* ctx) -> std::function<void(Component&)> {
+            {std::move(name), true,
+             [fn](const nlohmann::json* value, LoadContext* ctx) -> std::function<void(Component&)> {
                  Arg arg{};
                  if (value && (!ctx || !FieldCodec<Arg>::read(*value, arg, *ctx)))
                      return {};

@@ -57,9 +57,9 @@ private:
     std::vector<PendingOverride> overrides_;
 };
 
-const std::set<std::string, std::less<>> objectKeys{"name",   "active", "layer",     "position",  "rotation",
-                                                    "scale",  "template", "components", "fields", "children",
-                                                    "surviveSceneLoads"};
+const std::set<std::string, std::less<>> objectKeys{
+    "name",     "active",     "layer",  "position", "rotation",         "scale",
+    "template", "components", "fields", "children", "surviveSceneLoads"};
 
 Object* Builder::object(const json& data, Object* parent, const std::string& parentPath) {
     if (!data.is_object() || !data.contains("name") || !data["name"].is_string() ||
@@ -127,7 +127,8 @@ Object* Builder::object(const json& data, Object* parent, const std::string& par
 Object* Builder::fromTemplate(const json& ref, const std::string& path, const std::string& name) {
     std::shared_ptr<const Template> source;
     if (depth_ >= maxTemplateDepth) {
-        ctx_.error("templates nest more than " + std::to_string(maxTemplateDepth) + " deep (does one contain itself?)");
+        ctx_.error("templates nest more than " + std::to_string(maxTemplateDepth) +
+                   " deep (does one contain itself?)");
         return nullptr;
     }
     if (!FieldCodec<std::shared_ptr<const Template>>::read(ref, source, ctx_) || !source)
@@ -320,8 +321,8 @@ void Builder::terrain(const json& data) {
             }
             auto it = legend.find(ch);
             if (it == legend.end()) {
-                ctx_.error("row " + std::to_string(r + 1) + ", column " + std::to_string(col + 1) + ": character '" +
-                           std::string(1, ch) + "' is not in the legend");
+                ctx_.error("row " + std::to_string(r + 1) + ", column " + std::to_string(col + 1) +
+                           ": character '" + std::string(1, ch) + "' is not in the legend");
                 ++col;
                 continue;
             }
@@ -335,8 +336,10 @@ void Builder::terrain(const json& data) {
             std::size_t end = col;
             while (end < row.size() && row[end] == ch)
                 ++end;
-            TerrainRun run{e.layer.empty() ? "Default" : e.layer, e.tile, e.solid, {x, y}, static_cast<int>(end - col), cell};
-            auto piece = world_.makeDetached(e.name + "@" + std::to_string(r + 1) + ":" + std::to_string(col + 1));
+            TerrainRun run{e.layer.empty() ? "Default" : e.layer, e.tile, e.solid, {x, y},
+                           static_cast<int>(end - col),           cell};
+            auto piece =
+                world_.makeDetached(e.name + "@" + std::to_string(r + 1) + ":" + std::to_string(col + 1));
             Object* p = piece.get();
             out_.push_back(std::move(piece));
             p->transform().setParent(root, false);
@@ -382,10 +385,13 @@ std::set<std::string> validating;
 } // namespace
 
 std::string Template::rootName() const {
-    return data.is_object() && data.contains("name") && data["name"].is_string() ? data["name"].get<std::string>() : path;
+    return data.is_object() && data.contains("name") && data["name"].is_string()
+               ? data["name"].get<std::string>()
+               : path;
 }
 
-std::shared_ptr<const Template> Template::loadAsset(Assets& assets, const std::string& path, std::string& error) {
+std::shared_ptr<const Template> Template::loadAsset(Assets& assets, const std::string& path,
+                                                    std::string& error) {
     if (auto cached = assets.cached<Template>(path))
         return cached;
     std::filesystem::path file = assets.resolve("Prefabs/" + path + ".json", error);
@@ -423,7 +429,8 @@ std::shared_ptr<const Template> Template::loadAsset(Assets& assets, const std::s
     return t;
 }
 
-SceneLibrary::SceneLibrary(World& world, std::filesystem::path scenesDir) : world_(world), dir_(std::move(scenesDir)) {}
+SceneLibrary::SceneLibrary(World& world, std::filesystem::path scenesDir)
+    : world_(world), dir_(std::move(scenesDir)) {}
 
 bool SceneLibrary::readJson(const std::filesystem::path& file, const std::string& shownName, json& out,
                             std::vector<std::string>& errors) {
@@ -485,8 +492,8 @@ bool SceneLibrary::build(std::string_view sceneName, std::vector<std::unique_ptr
     return buildData(data, shown, roots, errors);
 }
 
-bool SceneLibrary::buildData(const json& data, const std::string& file, std::vector<std::unique_ptr<Object>>& roots,
-                             std::vector<std::string>& errors) {
+bool SceneLibrary::buildData(const json& data, const std::string& file,
+                             std::vector<std::unique_ptr<Object>>& roots, std::vector<std::string>& errors) {
     LoadContext ctx(world_, file, errors);
     std::vector<std::unique_ptr<Object>> built;
     Builder b(world_, ctx, built, 0);

@@ -23,7 +23,8 @@ public:
     nlohmann::json data;
     // The name of the template's root object.
     std::string rootName() const;
-    static std::shared_ptr<const Template> loadAsset(Assets& assets, const std::string& path, std::string& error);
+    static std::shared_ptr<const Template> loadAsset(Assets& assets, const std::string& path,
+                                                     std::string& error);
 };
 
 // One horizontal run of equal terrain cells, handed to the terrain builder.
@@ -62,10 +63,11 @@ public:
     int indexOf(std::string_view name) const;
 
     // Builds a scene's objects, not yet live. False (objects discarded) when the file has any error.
-    bool build(std::string_view sceneName, std::vector<std::unique_ptr<Object>>& roots, std::vector<std::string>& errors);
+    bool build(std::string_view sceneName, std::vector<std::unique_ptr<Object>>& roots,
+               std::vector<std::string>& errors);
     // Builds the objects of JSON scene data; file names the source in messages.
-    bool buildData(const nlohmann::json& data, const std::string& file, std::vector<std::unique_ptr<Object>>& roots,
-                   std::vector<std::string>& errors);
+    bool buildData(const nlohmann::json& data, const std::string& file,
+                   std::vector<std::unique_ptr<Object>>& roots, std::vector<std::string>& errors);
 
     // Makes a live copy of a template, named "Name(Clone)", at a world position and rotation under parent.
     Object* instantiate(const Template& source, Vec3 position, float rotation = 0, Object* parent = nullptr);

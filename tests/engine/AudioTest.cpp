@@ -43,7 +43,7 @@ std::vector<std::int16_t> mixOf(Mixer& mixer, int frames) {
 // test must see the same positions and states both ways. (Where no device opens at all, both runs are
 // silent and still pass.)
 class AudioTest : public testing::TestWithParam<bool> {
-  protected:
+protected:
     static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
 
     void frames(int n) { testing_support::runFrames(world, n, 0.02); }

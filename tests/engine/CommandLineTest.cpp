@@ -1,7 +1,7 @@
+#include "engine/app/CommandLine.hpp"
+
 #include "support/RunGame.hpp"
 #include "support/TestWorld.hpp"
-
-#include "engine/app/CommandLine.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,11 +10,37 @@
 using engine::parseCommandLine;
 
 TEST(CommandLine, ReadsEveryOption) {
-    auto r = parseCommandLine({"--scene", "Level 1_1", "--headless", "--frames", "120", "--fps", "50", "--seed", "9",
-                               "--size", "800x480", "--assets=/tmp/a", "--input", "in.txt", "--record", "out.txt",
-                               "--screenshot", "s.png", "--screenshot-frames", "10,20", "--prefs", "p.sqlite",
-                               "--config", "c.toml", "--phone", "--ads", "simulated", "--report", "r.json",
-                               "--log-level", "warning"});
+    auto r = parseCommandLine({"--scene",
+                               "Level 1_1",
+                               "--headless",
+                               "--frames",
+                               "120",
+                               "--fps",
+                               "50",
+                               "--seed",
+                               "9",
+                               "--size",
+                               "800x480",
+                               "--assets=/tmp/a",
+                               "--input",
+                               "in.txt",
+                               "--record",
+                               "out.txt",
+                               "--screenshot",
+                               "s.png",
+                               "--screenshot-frames",
+                               "10,20",
+                               "--prefs",
+                               "p.sqlite",
+                               "--config",
+                               "c.toml",
+                               "--phone",
+                               "--ads",
+                               "simulated",
+                               "--report",
+                               "r.json",
+                               "--log-level",
+                               "warning"});
     ASSERT_EQ(r.error, "");
     const auto& o = r.options;
     EXPECT_EQ(o.scene, "Level 1_1");
@@ -45,7 +71,8 @@ TEST(CommandLine, BadInputGetsAOneLineError) {
         {{"--ads", "real"}, "--ads: expected off or simulated, got \"real\""},
         {{"--log-level", "loud"}, "--log-level: expected debug, info, warning, error or off, got \"loud\""},
         {{"--frames", "3", "--seconds", "1"}, "give --frames or --seconds, not both"},
-        {{"--screenshot-frames", "5"}, "--screenshot-frames needs --screenshot FILE.png to name the pictures"},
+        {{"--screenshot-frames", "5"},
+         "--screenshot-frames needs --screenshot FILE.png to name the pictures"},
         {{"--headless=yes"}, "unknown option \"--headless=yes\" (see --help)"},
     };
     for (auto& [args, error] : cases)
@@ -61,8 +88,9 @@ TEST(CommandLine, TheGameExitsTwoOnBadOptionsAndReportsRuns) {
 
     testing_support::TempAssets assets({"Main Menu", "Second"});
     auto report = assets.root() / "r.json";
-    ASSERT_EQ(runGame("--headless --assets " + assets.root().string() + " --scene Second --frames 30 --fps 30 --report " +
-                          report.string() + " --prefs " + (assets.root() / "p.sqlite").string(),
+    ASSERT_EQ(runGame("--headless --assets " + assets.root().string() +
+                          " --scene Second --frames 30 --fps 30 --report " + report.string() + " --prefs " +
+                          (assets.root() / "p.sqlite").string(),
                       err),
               0)
         << err;
@@ -80,8 +108,10 @@ TEST(CommandLine, CheckFailsWithExactMessagesOnBrokenFiles) {
     testing_support::TempAssets assets({"Main Menu", "Broken"});
     std::string err;
     EXPECT_EQ(runGame("--check --assets " + assets.root().string(), err), 0) << err;
-    assets.write("Scenes/Broken.json", R"({"objects": [{"name": "A", "components": [{"type": "NoSuchScript"}]}]})");
+    assets.write("Scenes/Broken.json",
+                 R"({"objects": [{"name": "A", "components": [{"type": "NoSuchScript"}]}]})");
     EXPECT_EQ(runGame("--check --assets " + assets.root().string(), err), 1);
-    EXPECT_NE(err.find("Scenes/Broken.json: A: unknown script or component \"NoSuchScript\"\n"), std::string::npos)
+    EXPECT_NE(err.find("Scenes/Broken.json: A: unknown script or component \"NoSuchScript\"\n"),
+              std::string::npos)
         << err;
 }

@@ -1,7 +1,6 @@
-#include "support/TestWorld.hpp"
-
 #include "engine/scene/Registry.hpp"
 #include "engine/scene/SceneLibrary.hpp"
+#include "support/TestWorld.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,12 +69,18 @@ protected:
     }
 };
 
-std::vector<std::string> take() { return std::exchange(events, {}); }
+std::vector<std::string> take() {
+    return std::exchange(events, {});
+}
 
 } // namespace
 
-ENGINE_REGISTER(Recorder) { t.field("tag", &Recorder::tag); }
-ENGINE_REGISTER(Singleton) { t.field("id", &Singleton::id); }
+ENGINE_REGISTER(Recorder) {
+    t.field("tag", &Recorder::tag);
+}
+ENGINE_REGISTER(Singleton) {
+    t.field("id", &Singleton::id);
+}
 
 TEST(Lifecycle, HooksRunInFrameOrder) {
     World world;
@@ -97,9 +102,10 @@ TEST(Lifecycle, ScriptsMadeDuringAFrameStartAtTheRightPlace) {
     world.frame(0.02);
     // Made in a physics step: first frame in the same frame, before the every-frame hooks.
     // Made in an every-frame hook: first frame at the start of the next frame.
-    EXPECT_EQ(take(), (std::vector<std::string>{"s:created", "s:enabled", "s:first", "s:step", "stepSpawned:created",
-                                                "stepSpawned:enabled", "stepSpawned:first", "s:frame",
-                                                "spawned:created", "spawned:enabled", "stepSpawned:frame"}));
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"s:created", "s:enabled", "s:first", "s:step", "stepSpawned:created",
+                                        "stepSpawned:enabled", "stepSpawned:first", "s:frame",
+                                        "spawned:created", "spawned:enabled", "stepSpawned:frame"}));
     world.frame(0.02);
     EXPECT_EQ(take(), (std::vector<std::string>{"spawned:first", "s:step", "stepSpawned:step", "spawned:step",
                                                 "s:frame", "stepSpawned:frame", "spawned:frame"}));
@@ -127,8 +133,10 @@ TEST(Lifecycle, DisabledAndInactiveScriptsWaitForTheirFirstFrame) {
 
 TEST(Lifecycle, SceneLoadRemovesTheOldSceneAtTheEndOfTheFrame) {
     TempAssets assets({"Main Menu", "Next"});
-    assets.write("Scenes/Main Menu.json", R"({"objects": [{"name": "old", "components": [{"type": "Recorder", "tag": "old"}]}]})");
-    assets.write("Scenes/Next.json", R"({"objects": [{"name": "new", "components": [{"type": "Recorder", "tag": "new"}]}]})");
+    assets.write("Scenes/Main Menu.json",
+                 R"({"objects": [{"name": "old", "components": [{"type": "Recorder", "tag": "old"}]}]})");
+    assets.write("Scenes/Next.json",
+                 R"({"objects": [{"name": "new", "components": [{"type": "Recorder", "tag": "new"}]}]})");
     World world(assets.root());
     events.clear();
     ASSERT_TRUE(world.loadSceneNow("Main Menu"));
@@ -215,7 +223,8 @@ TEST(Removal, IsDeferredToTheEndOfTheDueFrameAndTakesChildren) {
     world.frame(0.02);
     EXPECT_FALSE(parentRef);
     EXPECT_FALSE(childRef);
-    EXPECT_EQ(take(), (std::vector<std::string>{"child:step", "child:frame", "child:disabled", "child:removed"}));
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"child:step", "child:frame", "child:disabled", "child:removed"}));
     EXPECT_EQ(world.objects().size(), 0u);
 }
 

@@ -67,7 +67,8 @@ TEST(Routines, StartRunsAtOnceAndWaitsResumeOnTheFirstFrameAfter) {
 
     runFrames(world, 20, 0.01);
     // Game wait of 0.1 s elapses at frame 10; unscaled 0.05 s at frame 15; the frame wait at 16.
-    std::vector<std::pair<std::string, std::uint64_t>> want{{"start", 0}, {"game", 10}, {"unscaled", 15}, {"frame", 16}};
+    std::vector<std::pair<std::string, std::uint64_t>> want{
+        {"start", 0}, {"game", 10}, {"unscaled", 15}, {"frame", 16}};
     EXPECT_EQ(h.trace.steps, want);
     EXPECT_EQ(h.routineCount(), 0u);
     EXPECT_EQ(h.alive, 0);
@@ -99,7 +100,8 @@ TEST(Routines, ZeroWaitStillWaitsForTheNextFrame) {
     EXPECT_EQ(h.trace.steps.size(), 1u);
     runFrames(world, 3, 0.01);
     // Each wait, even of zero seconds, resumes in a later frame than the one it began in.
-    std::vector<std::pair<std::string, std::uint64_t>> want{{"start", 1}, {"game", 2}, {"unscaled", 3}, {"frame", 4}};
+    std::vector<std::pair<std::string, std::uint64_t>> want{
+        {"start", 1}, {"game", 2}, {"unscaled", 3}, {"frame", 4}};
     EXPECT_EQ(h.trace.steps, want);
 }
 
@@ -108,7 +110,8 @@ TEST(Routines, AwaitingARoutineRunsItToItsEnd) {
     auto& h = world.create("h").add<Host>();
     h.startRoutine(h.parent());
     runFrames(world, 2, 0.01);
-    std::vector<std::pair<std::string, std::uint64_t>> want{{"child", 0}, {"child done", 1}, {"parent done", 1}};
+    std::vector<std::pair<std::string, std::uint64_t>> want{
+        {"child", 0}, {"child done", 1}, {"parent done", 1}};
     EXPECT_EQ(h.trace.steps, want);
 }
 

@@ -1,8 +1,7 @@
-#include "support/TestWorld.hpp"
-
 #include "engine/scene/LoadContext.hpp"
 #include "engine/scene/Registry.hpp"
 #include "engine/scene/SceneLibrary.hpp"
+#include "support/TestWorld.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +35,7 @@ public:
 
 } // namespace
 
-template <> struct engine::EnumNames<Mood> {
-    static constexpr std::array names{"calm", "angry"};
-};
+template <> struct engine::EnumNames<Mood> { static constexpr std::array names{"calm", "angry"}; };
 
 ENGINE_REGISTER(Fielded) {
     t.field("count", &Fielded::count);
@@ -59,7 +56,8 @@ ENGINE_REGISTER(Fielded) {
 
 TEST(SceneFile, SetsFieldsReferencesAndCalls) {
     TempAssets assets;
-    assets.write("Prefabs/Coin.json", R"({"name": "Coin", "layer": "Enemy", "components": [{"type": "Fielded", "count": 3}],
+    assets.write("Prefabs/Coin.json",
+                 R"({"name": "Coin", "layer": "Enemy", "components": [{"type": "Fielded", "count": 3}],
                                           "children": [{"name": "Shine"}]})");
     assets.write("Scenes/Main Menu.json", R"({"objects": [
         {"name": "A", "position": [1, 2], "rotation": 45, "scale": [-1, 1], "layer": "Player",
@@ -103,7 +101,8 @@ TEST(SceneFile, SetsFieldsReferencesAndCalls) {
     EXPECT_NE(placed->transform().find("Shine"), nullptr);
     // Objects inside a template instance are reached through the instance's path.
     EXPECT_EQ(world.findByName("Pointer")->get<Fielded>()->target.get(), placed->transform().find("Shine"));
-    EXPECT_FALSE(world.findByName("Pointer")->get<Fielded>()->enabled()) << "\"enabled\": false switches it off";
+    EXPECT_FALSE(world.findByName("Pointer")->get<Fielded>()->enabled())
+        << "\"enabled\": false switches it off";
 
     Object* clone = world.scenes().instantiate(*f->spawn, {9, 9, 0}, 0);
     ASSERT_NE(clone, nullptr);
@@ -160,17 +159,22 @@ TEST(SceneFile, BrokenFilesAreRefusedWithExactMessages) {
         {R"({"objects": [{"name": "A", "components": [{"type": "Fielded", "spawn": "Ghost"}]}]})",
          {f + "A: Fielded.spawn: no template \"Ghost\" (looked for Prefabs/Ghost.json)"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Fielded", "spawn": "../../etc/passwd"}]}]})",
-         {f + "A: Fielded.spawn: asset path \"Prefabs/../../etc/passwd.json\" must not leave the content folder"}},
+         {f + "A: Fielded.spawn: asset path \"Prefabs/../../etc/passwd.json\" must not leave the content "
+              "folder"}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Fielded", "onPress": {"object": "A", "call": "Fielded.Jump"}}]}]})",
          {f + "A: Fielded.onPress: call \"Fielded.Jump\": Fielded has no operation \"Jump\""}},
         {R"({"objects": [{"name": "A", "components": [{"type": "Fielded", "onPress": {"object": "A", "call": "Fielded.Say", "arg": 3}}]}]})",
          {f + "A: Fielded.onPress: expected text, got a number"}},
         {R"({"objects": [{"name": "A", "layer": "Lava", "colour": 1}]})",
-         {f + "A: unknown key \"colour\"", f + "A: unknown layer \"Lava\" (layers are listed in Physics.json)"}},
-        {R"({"objects": [{"nam": "A"}]})", {f + "(file): every object needs a \"name\" (text), got {\"nam\":\"A\"}"}},
+         {f + "A: unknown key \"colour\"",
+          f + "A: unknown layer \"Lava\" (layers are listed in Physics.json)"}},
+        {R"({"objects": [{"nam": "A"}]})",
+         {f + "(file): every object needs a \"name\" (text), got {\"nam\":\"A\"}"}},
         {R"({"objects": [], "terrain": {"rows": ["#x"], "legend": {"#": {"layer": "Ground"}}}})",
          {f + "terrain: row 1, column 2: character 'x' is not in the legend"}},
-        {R"({"objects": [{"name": "A",}]})", {f + "line 1, column 27: syntax error while parsing object key - unexpected '}'; expected string literal"}},
+        {R"({"objects": [{"name": "A",}]})",
+         {f + "line 1, column 27: syntax error while parsing object key - unexpected '}'; expected string "
+              "literal"}},
         {R"([1, 2])", {f + "(file): expected {\"objects\": [...]} at the top"}},
     };
     for (const Case& c : cases) {
@@ -194,6 +198,7 @@ TEST(SceneFile, CheckReportsEveryBrokenFile) {
     World world(assets.root());
     std::vector<std::string> errors;
     EXPECT_FALSE(world.scenes().checkAll(errors));
-    EXPECT_EQ(errors, (std::vector<std::string>{"Scenes/Level.json: A: unknown script or component \"Nope\"",
-                                                "Prefabs/Bad.json: Bad: Fielded.count: expected a whole number, got \"x\""}));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Scenes/Level.json: A: unknown script or component \"Nope\"",
+                          "Prefabs/Bad.json: Bad: Fielded.count: expected a whole number, got \"x\""}));
 }

@@ -1,5 +1,4 @@
 #include "LevelManager/Scripts/LevelManager.hpp"
-
 #include "engine/prefs/PreferenceStore.hpp"
 
 #include <filesystem>
@@ -15,7 +14,8 @@ protected:
     void SetUp() override {
         LevelManager::ResetProgressTables();
         file = std::filesystem::temp_directory_path() /
-               ("ew-progress-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite");
+               ("ew-progress-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite");
         std::filesystem::remove(file);
         prefs = std::make_unique<PreferenceStore>(file);
     }
@@ -99,7 +99,8 @@ TEST_F(ProgressTables, SavingOverDamagedTextKeepsACopy) {
 }
 
 TEST(StageIndex, FlattensWorldsAndStages) {
-    const std::vector<std::tuple<int, int, int>> cases{{0, 0, 0}, {0, 2, 2}, {1, 0, 3}, {2, 3, 10}, {4, 5, 20}, {6, 5, 30}, {7, 0, 31}};
+    const std::vector<std::tuple<int, int, int>> cases{{0, 0, 0},  {0, 2, 2},  {1, 0, 3}, {2, 3, 10},
+                                                       {4, 5, 20}, {6, 5, 30}, {7, 0, 31}};
     for (auto [level, sub, index] : cases)
         EXPECT_EQ(LevelManager::StageIndex(level, sub), index) << level << "_" << sub;
 }

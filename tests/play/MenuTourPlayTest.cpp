@@ -1,12 +1,11 @@
 // A whole-game run through the menus by clicks: settings are kept, and Play reaches the level select.
+#include "engine/prefs/PreferenceStore.hpp"
 #include "support/RunGame.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include "engine/prefs/PreferenceStore.hpp"
 
 using testing_support::quoted;
 using testing_support::runGame;

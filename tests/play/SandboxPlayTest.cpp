@@ -18,13 +18,14 @@ struct PlayRun {
 };
 
 PlayRun play(const std::string& name, const std::string& extra) {
-    auto dir = std::filesystem::temp_directory_path() / ("ew-play-" + std::to_string(::getpid()) + "-" + name);
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ew-play-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::create_directories(dir);
     PlayRun run{{}, dir / "shot.png"};
     std::string err;
-    const int rc = runGame("--headless --scene Sandbox --fps 50 --seed 3 --prefs " + quoted(dir / "p.sqlite") +
-                               " --report " + quoted(dir / "r.json") + " --screenshot " + quoted(run.screenshot) + " " +
-                               extra,
+    const int rc = runGame("--headless --scene Sandbox --fps 50 --seed 3 --prefs " +
+                               quoted(dir / "p.sqlite") + " --report " + quoted(dir / "r.json") +
+                               " --screenshot " + quoted(run.screenshot) + " " + extra,
                            err);
     EXPECT_EQ(rc, 0) << err;
     std::ifstream in(dir / "r.json");

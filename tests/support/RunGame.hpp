@@ -14,9 +14,10 @@ namespace testing_support {
 // err with its standard error.
 inline int runGame(const std::string& args, std::string& err) {
     static int n = 0;
-    const auto errFile =
-        std::filesystem::temp_directory_path() / ("ew-err-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-    const std::string cmd = std::string(EW_GAME_BINARY) + " " + args + " 2>" + errFile.string() + " >/dev/null";
+    const auto errFile = std::filesystem::temp_directory_path() /
+                         ("ew-err-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    const std::string cmd =
+        std::string(EW_GAME_BINARY) + " " + args + " 2>" + errFile.string() + " >/dev/null";
     const int status = std::system(cmd.c_str());
     std::ifstream in(errFile);
     err.assign(std::istreambuf_iterator<char>(in), {});
@@ -25,6 +26,8 @@ inline int runGame(const std::string& args, std::string& err) {
 }
 
 // A path quoted for the shell.
-inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+inline std::string quoted(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
 
 } // namespace testing_support

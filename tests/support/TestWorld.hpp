@@ -23,7 +23,8 @@ public:
         for (std::size_t i = 0; i < buildList.size(); ++i)
             list += (i ? ", \"" : "\"") + buildList[i] + "\"";
         write("Scenes/build.json", list + "]}");
-        write("Physics.json", R"({"layers": ["Default", "Ground", "Player", "Enemy"], "ignore": [["Enemy", "Enemy"]]})");
+        write("Physics.json",
+              R"({"layers": ["Default", "Ground", "Player", "Enemy"], "ignore": [["Enemy", "Enemy"]]})");
         for (auto& name : buildList)
             write("Scenes/" + name + ".json", R"({"objects": []})");
     }

@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-void SandboxBox::onFirstFrame() { start_ = transform().position(); }
+void SandboxBox::onFirstFrame() {
+    start_ = transform().position();
+}
 
 void SandboxBox::onPhysicsStep() {
     auto* body = object().get<engine::Rigidbody>();
@@ -19,7 +21,8 @@ void SandboxBox::onPhysicsStep() {
     float x = stick.x;
     if (auto* input = world().service<engine::Input>()) {
         x = engine::clamp(x + input->axis("Horizontal"), -1, 1);
-        if (input->keyDown(engine::Key::space) || input->keyDown(engine::Key::up) || input->keyDown(engine::Key::w))
+        if (input->keyDown(engine::Key::space) || input->keyDown(engine::Key::up) ||
+            input->keyDown(engine::Key::w))
             Jump();
     }
     body->setVelocity({x * speed, body->velocity().y});

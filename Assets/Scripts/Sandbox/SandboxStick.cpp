@@ -10,7 +10,8 @@ void SandboxStick::steer(engine::Vec2 screen) {
     const engine::Rect r = rect->lastScreenRect();
     const float radius = std::max(1.0f, r.width / 2);
     // Screen y grows downwards; the stick's up is the world's up.
-    engine::Vec2 offset{(screen.x - (r.x + r.width / 2)) / radius, ((r.y + r.height / 2) - screen.y) / radius};
+    engine::Vec2 offset{(screen.x - (r.x + r.width / 2)) / radius,
+                        ((r.y + r.height / 2) - screen.y) / radius};
     if (offset.length() > 1)
         offset = offset.normalized();
     box->stick = offset;
@@ -21,4 +22,6 @@ void SandboxStick::onPointerUp(const engine::PointerEvent&) {
         box->stick = {};
 }
 
-ENGINE_REGISTER(SandboxStick) { t.field("box", &SandboxStick::box); }
+ENGINE_REGISTER(SandboxStick) {
+    t.field("box", &SandboxStick::box);
+}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Scripts/Sandbox/SandboxBox.hpp"
-
 #include "engine/core/Handle.hpp"
 #include "engine/core/Script.hpp"
 #include "engine/ui/PointerTarget.hpp"

@@ -14,4 +14,6 @@ void TintZone::onTriggerExit(engine::Collider& other) {
         sprite->color = engine::Color{};
 }
 
-ENGINE_REGISTER(TintZone) { t.field("tint", &TintZone::tint); }
+ENGINE_REGISTER(TintZone) {
+    t.field("tint", &TintZone::tint);
+}
