@@ -4,11 +4,11 @@
 
 namespace engine {
 
-void TerrainColliders::build(Object& run, const TerrainRun& spec, LoadContext&) {
+void TerrainColliders::build(Object& run, const TerrainRun& piece, LoadContext&) {
     // The run object sits at the middle of its cells.
     auto& box = run.add<BoxCollider>();
-    box.setSize({spec.cellSize * static_cast<float>(spec.cells), spec.cellSize});
-    box.setTrigger(!spec.solid);
+    box.setSize({piece.cellSize * static_cast<float>(piece.cells), piece.cellSize});
+    box.setTrigger(!piece.solid);
 }
 
 } // namespace engine

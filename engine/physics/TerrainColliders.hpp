@@ -9,7 +9,7 @@ namespace engine {
 // the legend's layer. Chain it after the tile builder, or install it alone as the TerrainBuilder service.
 class TerrainColliders : public TerrainBuilder {
 public:
-    void build(Object& run, const TerrainRun& spec, LoadContext& ctx) override;
+    void build(Object& run, const TerrainRun& piece, LoadContext& ctx) override;
 };
 
 } // namespace engine

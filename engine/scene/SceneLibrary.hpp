@@ -41,7 +41,7 @@ struct TerrainRun {
 class TerrainBuilder {
 public:
     virtual ~TerrainBuilder() = default;
-    virtual void build(Object& run, const TerrainRun& spec, LoadContext& ctx) = 0;
+    virtual void build(Object& run, const TerrainRun& piece, LoadContext& ctx) = 0;
 };
 
 // The scenes of the build list and the reading of scene and template files.
