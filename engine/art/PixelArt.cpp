@@ -1,5 +1,7 @@
 #include "engine/art/PixelArt.hpp"
 
+#include "engine/core/TextWords.hpp"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,9 +21,9 @@ const SpriteArt* ArtSheet::find(std::string_view spriteName) const {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
+using text::isBlank;
+using text::readFloat;
+using text::splitWords;
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && isBlank(text.front()))
@@ -29,30 +31,6 @@ std::string_view trim(std::string_view text) {
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::vector<std::string_view> splitWords(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i]))
-            ++i;
-        std::size_t start = i;
-        while (i < text.size() && !isBlank(text[i]))
-            ++i;
-        if (i > start)
-            words.push_back(text.substr(start, i - start));
-    }
-    return words;
-}
-
-bool readFloat(std::string_view word, float& out) {
-    float value = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
 }
 
 // Hex digits only, exactly as many as the colour needs.

@@ -1,5 +1,7 @@
 #include "engine/audio/Synth.hpp"
 
+#include "engine/core/TextWords.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -48,33 +50,9 @@ std::string format(double value) {
 
 // ---- Text --------------------------------------------------------------------------------------
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::vector<std::string_view> splitWords(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isBlank(text[i]))
-            ++i;
-        std::size_t start = i;
-        while (i < text.size() && !isBlank(text[i]))
-            ++i;
-        if (i > start)
-            words.push_back(text.substr(start, i - start));
-    }
-    return words;
-}
-
-bool readFloat(std::string_view word, float& out) {
-    float value = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
-        return false;
-    out = value;
-    return true;
-}
+using text::isBlank;
+using text::readFloat;
+using text::splitWords;
 
 // A note name such as "C4", "F#3" or "Bb5" (A4 is 440 Hz); consumes what it reads from text.
 bool readPitchName(std::string_view& text, float& frequency) {
