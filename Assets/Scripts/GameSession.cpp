@@ -7,17 +7,8 @@
 #include <string>
 
 void GameSession::onCreated() {
-    // The first one in creation order stays (the kept one, when a reload brought this copy along);
-    // any later one removes itself.
-    for (GameSession* other : world().findAll<GameSession>()) {
-        if (other->object().removalPending())
-            continue;
-        if (other != this) {
-            world().remove(object());
-            return;
-        }
-        break;
-    }
+    if (world().removeIfDuplicate(*this))
+        return;
     world().surviveSceneLoads(object());
 }
 

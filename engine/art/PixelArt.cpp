@@ -65,22 +65,15 @@ public:
 
     ArtSheet parse(std::string_view text) {
         sheet_.name = std::filesystem::path(fileName_).stem().string();
-        if (text.starts_with("\xEF\xBB\xBF")) // a byte-order mark some editors write
-            text.remove_prefix(3);
-        int number = 0;
-        while (!text.empty()) {
-            auto end = text.find('\n');
-            auto raw = text.substr(0, end);
-            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-            ++number;
+        text::forEachLine(text, [&](int number, std::string_view raw) {
             auto content = trim(raw);
             if (content.empty() || content.front() == '#')
-                continue;
+                return;
             if (isBlank(raw.front()))
                 indentedLine(number, content);
             else
                 keywordLine(number, content);
-        }
+        });
         finishSprite();
         return std::move(sheet_);
     }

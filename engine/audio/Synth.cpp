@@ -91,17 +91,11 @@ public:
 
     // Calls handle(line) for every line that is not blank or a comment.
     template <class Handle> void forEachLine(std::string_view text, Handle handle) {
-        if (text.starts_with("\xEF\xBB\xBF")) // a byte-order mark some editors write
-            text.remove_prefix(3);
-        int number = 0;
-        while (!text.empty()) {
-            auto end = text.find('\n');
-            auto raw = text.substr(0, end);
-            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-            Line line{++number, splitWords(raw)};
+        text::forEachLine(text, [&](int number, std::string_view raw) {
+            Line line{number, splitWords(raw)};
             if (!line.words.empty() && line.words[0].front() != '#')
                 handle(line);
-        }
+        });
     }
 
     void error(int line, const std::string& message) {

@@ -39,4 +39,18 @@ inline bool readFloat(std::string_view word, float& out) {
     return true;
 }
 
+// Calls handle(number, line) for each line of a file's text, numbered from 1, without its line break
+// and without the byte-order mark some editors write.
+template <class Handle> void forEachLine(std::string_view text, Handle handle) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    int number = 0;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        auto line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        handle(++number, line);
+    }
+}
+
 } // namespace engine::text

@@ -95,6 +95,20 @@ public:
                              [](T* a, T* b) { return componentSerial(a) < componentSerial(b); });
         return out;
     }
+    // The rule of objects that must exist once: when an earlier active T that is not being removed
+    // exists, removes self's object and returns true. The earliest copy stays (a scene that holds two
+    // would otherwise lose both).
+    template <class T> bool removeIfDuplicate(T& self) {
+        for (T* other : findAll<T>()) {
+            if (other->object().removalPending())
+                continue;
+            if (other == &self)
+                return false;
+            remove(self.object());
+            return true;
+        }
+        return false;
+    }
     // The first active object with this name, in creation order.
     Object* findByName(std::string_view name) const;
     // Every live object, in creation order (inactive ones included).

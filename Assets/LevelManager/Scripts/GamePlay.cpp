@@ -52,17 +52,8 @@ int maxSubLevelsOf(int level) {
 } // namespace
 
 void GamePlay::onCreated() {
-    // The first one in creation order stays (the kept one, when a reload brought this copy along);
-    // any later one removes itself.
-    for (GamePlay* other : world().findAll<GamePlay>()) {
-        if (other->object().removalPending())
-            continue;
-        if (other != this) {
-            world().remove(object());
-            return;
-        }
-        break;
-    }
+    if (world().removeIfDuplicate(*this))
+        return;
     playerLives = PLAYER_START_LIVES;
     isBase = true;
     world().surviveSceneLoads(object());

@@ -45,16 +45,9 @@ AdControllerAppo::~AdControllerAppo() {
 }
 
 void AdControllerAppo::onCreated() {
-    // The first controller in creation order that is not leaving stays; any other removes itself.
-    for (AdControllerAppo* other : world().findAll<AdControllerAppo>()) {
-        if (other->object().removalPending() || other->duplicate_)
-            continue;
-        if (other != this) {
-            duplicate_ = true;
-            world().remove(object());
-            return;
-        }
-        break;
+    if (world().removeIfDuplicate(*this)) {
+        duplicate_ = true;
+        return;
     }
     world().surviveSceneLoads(object());
     const engine::Settings defaults;
