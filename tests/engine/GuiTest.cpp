@@ -9,6 +9,7 @@
 #include "engine/ui/GuiSkin.hpp"
 #include "engine/ui/Ui.hpp"
 #include "engine/ui/UiRect.hpp"
+#include "support/InputInjector.hpp"
 #include "support/TestWorld.hpp"
 
 #include <functional>
@@ -34,23 +35,7 @@ protected:
     }
 };
 
-// Puts a frame's test input in after the renderer pumped its events, as an input script would.
-class Injector : public System {
-public:
-    Injector(Input& input, bool beginsFrame) : input_(input), beginsFrame_(beginsFrame) {}
-    std::function<void(Input&)> next;
-    void input() override {
-        if (beginsFrame_)
-            input_.beginFrame();
-        if (next)
-            next(input_);
-        next = {};
-    }
-
-private:
-    Input& input_;
-    bool beginsFrame_;
-};
+using testing_support::Injector;
 
 // A world with the UI system (and a renderer when a screen is given) and a GUI probe.
 struct GuiWorld {

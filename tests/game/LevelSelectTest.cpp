@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/ui/GuiSkin.hpp"
 #include "engine/ui/Ui.hpp"
+#include "support/InputInjector.hpp"
 #include "support/TestWorld.hpp"
 
 #include <algorithm>
@@ -162,23 +163,7 @@ namespace {
 
 // ---- A level select screen built in code -----------------------------------------------------------
 
-// Puts a frame's test input in after the renderer (when there is one) pumped its events.
-class Injector : public engine::System {
-public:
-    Injector(Input& input, bool beginsFrame) : input_(input), beginsFrame_(beginsFrame) {}
-    std::function<void(Input&)> next;
-    void input() override {
-        if (beginsFrame_)
-            input_.beginFrame();
-        if (next)
-            next(input_);
-        next = {};
-    }
-
-private:
-    Input& input_;
-    bool beginsFrame_;
-};
+using testing_support::Injector;
 
 LevelManager::Picture solid(std::uint32_t rgba) {
     auto s = std::make_shared<engine::Sprite>();
