@@ -1,4 +1,5 @@
 #include "engine/scene/LoadContext.hpp"
+#include "engine/scene/ObjectSwitch.hpp"
 #include "engine/scene/Registry.hpp"
 #include "engine/scene/SceneLibrary.hpp"
 #include "support/TestWorld.hpp"
@@ -111,6 +112,27 @@ TEST(SceneFile, SetsFieldsReferencesAndCalls) {
     EXPECT_EQ(clone->get<Fielded>()->count, 3);
     EXPECT_TRUE(Registry::send(*clone, "Press"));
     EXPECT_EQ(clone->get<Fielded>()->pressed, 1);
+}
+
+TEST(SceneFile, AnObjectSwitchBringsInWaitingObjectsAndTakesThemAway) {
+    TempAssets assets;
+    assets.write("Scenes/Main Menu.json", R"({"objects": [
+        {"name": "Switch", "components": [{"type": "ObjectSwitch", "targets": ["Door", "Gone"]}]},
+        {"name": "Door", "active": false},
+        {"name": "Gone"}
+    ]})");
+    World world(assets.root());
+    ASSERT_TRUE(world.loadSceneNow("Main Menu"));
+    Object* sw = world.findByName("Switch");
+    Object* door = sw->get<ObjectSwitch>()->targets[0].get();
+    ASSERT_NE(door, nullptr);
+    world.remove(*world.findByName("Gone"));
+    world.frame(1.0 / 60);
+
+    EXPECT_TRUE(Registry::send(*sw, "SwitchOn")) << "a removed target is skipped";
+    EXPECT_TRUE(door->activeSelf());
+    EXPECT_TRUE(Registry::send(*sw, "SwitchOff"));
+    EXPECT_FALSE(door->activeSelf());
 }
 
 TEST(SceneFile, TerrainRowsBecomeRunsAndTemplates) {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/prefs/PreferenceStore.hpp"
+#include "support/RunGame.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace testing_support {
+
+// A whole-game run of one scene: the game program plays it headless at 60 frames a second with seed 1
+// and an input script from tests/input, in a preference store of its own that later runs of the same
+// test share; the report it writes at the end is returned.
+class StageRunTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("ew-stage-" + std::to_string(::getpid()) + "-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path prefs = dir / "prefs.sqlite";
+    std::filesystem::path report = dir / "report.json";
+
+    void SetUp() override {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Plays `scene` for `seconds` with tests/input/`input`; `extra` adds arguments (adverts are off
+    // unless it says otherwise). The report, or a discarded value when the run wrote none.
+    nlohmann::json play(const std::string& scene, const std::string& input, double seconds,
+                        const std::string& extra = "--ads off") {
+        const std::filesystem::path tests = EW_TEST_DIR;
+        const std::string args = "--assets " + quoted(tests.parent_path() / "Assets") + " --scene " +
+                                 quoted(scene) + " --headless --fps 60 --seed 1 --seconds " +
+                                 std::to_string(seconds) + " --input " + quoted(tests / "input" / input) +
+                                 " --prefs " + quoted(prefs) + " --report " + quoted(report) + " " + extra;
+        std::string err;
+        EXPECT_EQ(runGame(args, err), 0) << err;
+        std::ifstream in(report);
+        nlohmann::json out = nlohmann::json::parse(in, nullptr, false);
+        EXPECT_FALSE(out.is_discarded()) << err;
+        std::filesystem::remove(report);
+        return out;
+    }
+
+    std::string stored(const char* key) const { return engine::PreferenceStore(prefs).getString(key); }
+};
+
+} // namespace testing_support
