@@ -34,7 +34,7 @@ protected:
                         const std::string& extra = "--ads off") {
         const std::filesystem::path tests = EW_TEST_DIR;
         const std::string args = "--assets " + quoted(tests.parent_path() / "Assets") + " --scene " +
-                                 quoted(scene) + " --headless --fps 60 --seed 1 --seconds " +
+                                 testing_support::quoted(scene) + " --headless --fps 60 --seed 1 --seconds " +
                                  std::to_string(seconds) + " --input " + quoted(tests / "input" / input) +
                                  " --prefs " + quoted(prefs) + " --report " + quoted(report) + " " + extra;
         std::string err;
