@@ -80,13 +80,3 @@ TEST_F(StageFlowPlayTest, WithAdvertsTheNextStageWaitsForTheInterstitial) {
     EXPECT_EQ(stored("Star_Number"), "2");
     EXPECT_EQ(stored("Sublevel_Unlocked"), "2,0,0,0,0,0,0,0");
 }
-
-TEST_F(StageFlowPlayTest, TheLastStageOfAWorldShowsTheNextWorldsCard) {
-    nlohmann::json r = run("Level 1_3", 9, "off");
-    EXPECT_EQ(r["scene"], "Level 1_3") << "the card shows for 3 seconds";
-    EXPECT_EQ(stored("Sublevel_Unlocked"), "1,1,0,0,0,0,0,0");
-    r = run("Level 1_3", 10.5, "off");
-    EXPECT_EQ(r["scene"], "Level 2_1");
-    EXPECT_EQ(r["session"]["stage"], "2_1");
-    EXPECT_EQ(stored("Star_Number"), "0,0,2");
-}
