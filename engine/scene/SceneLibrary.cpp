@@ -35,6 +35,36 @@ struct PendingOverride {
 };
 
 // Builds the objects of one file (a scene or a template) in two passes: structure, then fields.
+// A terrain run as read from the rows, before its object is made.
+struct FoundRun {
+    TerrainRun run;
+    std::string name;
+    int row, col; // of its first cell, from the top-left, 0-based
+};
+
+// Lets runs that sit exactly on top of each other (same columns, layer and solidity) share one
+// collider, given to the topmost: a wall or a cliff face is then one box, with no seams between
+// rows for a body sliding up or down it to catch on.
+void stackColliders(std::vector<FoundRun>& found) {
+    std::map<std::pair<int, int>, std::size_t> at;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        at[{found[i].row, found[i].col}] = i;
+    for (FoundRun& top : found) {
+        if (top.run.colliderRows == 0)
+            continue;
+        for (int below = top.row + 1;; ++below) {
+            auto it = at.find({below, top.col});
+            if (it == at.end())
+                break;
+            TerrainRun& next = found[it->second].run;
+            if (next.cells != top.run.cells || next.layer != top.run.layer || next.solid != top.run.solid)
+                break;
+            next.colliderRows = 0;
+            ++top.run.colliderRows;
+        }
+    }
+}
+
 class Builder {
 public:
     Builder(World& world, LoadContext& ctx, std::vector<std::unique_ptr<Object>>& out, int depth)
@@ -306,6 +336,7 @@ void Builder::terrain(const json& data) {
     const auto& rows = data["rows"];
     const int height = static_cast<int>(rows.size());
     std::vector<std::pair<const Template*, Vec2>> placements;
+    std::vector<FoundRun> found; // row by row, top first, left to right
     for (int r = 0; r < height; ++r) {
         if (!rows[r].is_string()) {
             ctx_.error("row " + std::to_string(r + 1) + " is not text");
@@ -338,17 +369,22 @@ void Builder::terrain(const json& data) {
                 ++end;
             TerrainRun run{e.layer.empty() ? "Default" : e.layer, e.tile, e.solid, {x, y},
                            static_cast<int>(end - col),           cell};
-            auto piece =
-                world_.makeDetached(e.name + "@" + std::to_string(r + 1) + ":" + std::to_string(col + 1));
-            Object* p = piece.get();
-            out_.push_back(std::move(piece));
-            p->transform().setParent(root, false);
-            p->setLayer(run.layer);
-            p->transform().setLocalPosition({x + static_cast<float>(run.cells) * cell / 2, y + cell / 2, 0});
-            if (builder)
-                builder->build(*p, run, ctx_);
+            found.push_back({std::move(run), e.name, r, static_cast<int>(col)});
             col = end;
         }
+    }
+    stackColliders(found);
+    for (const FoundRun& f : found) {
+        auto piece =
+            world_.makeDetached(f.name + "@" + std::to_string(f.row + 1) + ":" + std::to_string(f.col + 1));
+        Object* p = piece.get();
+        out_.push_back(std::move(piece));
+        p->transform().setParent(root, false);
+        p->setLayer(f.run.layer);
+        p->transform().setLocalPosition({f.run.bottomLeft.x + static_cast<float>(f.run.cells) * cell / 2,
+                                         f.run.bottomLeft.y + cell / 2, 0});
+        if (builder)
+            builder->build(*p, f.run, ctx_);
     }
     for (auto& [source, at] : placements) {
         std::vector<std::string> errors;

@@ -35,6 +35,9 @@ struct TerrainRun {
     Vec2 bottomLeft; // world position of the run's bottom-left corner
     int cells = 1;
     float cellSize = 1;
+    // Rows the run's collider covers, this one and those stacked right below it; 0 when a run above
+    // already covers this one.
+    int colliderRows = 1;
 };
 
 // Gives terrain runs their pieces (tiles, colliders); the media layer provides one.

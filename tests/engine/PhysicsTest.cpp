@@ -586,6 +586,32 @@ TEST(Physics, DebugLinesOutlineShapesAndSensorsInTheirOwnColour) {
     EXPECT_NEAR(left, 2.5f, 1e-4);
 }
 
+TEST(Physics, StackedTerrainRunsShareOneColliderSoWallsHaveNoSeams) {
+    PhysicsWorld p;
+    TerrainColliders colliders;
+    p.world->setService<TerrainBuilder>(&colliders);
+    p.assets.write("Scenes/Main Menu.json", R"({"objects": [], "terrain": {"origin": [0, 0], "cell": 1,
+        "rows": ["#...", "#..H", "S..H", "####"],
+        "legend": {"#": {"layer": "Ground"}, "S": {"layer": "Ground"}, "H": {"layer": "Water", "solid": false}}}})");
+    ASSERT_TRUE(p.world->loadSceneNow("Main Menu"));
+    auto wallTop = p.physics->overlapPoint({0.5f, 3.5f});
+    auto wallFoot = p.physics->overlapPoint({0.5f, 1.5f});
+    ASSERT_EQ(wallTop.size(), 1u);
+    ASSERT_EQ(wallFoot.size(), 1u);
+    EXPECT_EQ(wallTop[0], wallFoot[0]) << "same layer and columns, whatever the tile";
+    EXPECT_EQ(static_cast<BoxCollider*>(wallTop[0])->size(), Vec2(1, 3));
+    auto floor = p.physics->overlapPoint({0.5f, 0.5f});
+    ASSERT_EQ(floor.size(), 1u);
+    EXPECT_NE(floor[0], wallTop[0]) << "a wider run below starts its own";
+    auto ladderTop = p.physics->overlapPoint({3.5f, 2.5f});
+    auto ladderFoot = p.physics->overlapPoint({3.5f, 1.5f});
+    ASSERT_EQ(ladderTop.size(), 1u);
+    ASSERT_EQ(ladderFoot.size(), 1u);
+    EXPECT_EQ(ladderTop[0], ladderFoot[0]);
+    EXPECT_TRUE(ladderTop[0]->isTrigger());
+    EXPECT_TRUE(p.physics->overlapPoint({3.5f, 3.5f}).empty());
+}
+
 TEST(Physics, TerrainRunsGetBoxesAndTheProjectLayerTableLoads) {
     PhysicsWorld p;
     TerrainColliders colliders;
