@@ -75,6 +75,13 @@ void Player::onFirstFrame() {
     }
 }
 
+void Player::onFrame() {
+    // Steps run at their own rate, so some frames have none: a tap of Up in such a frame would be lost.
+    const engine::Input* input = world().service<engine::Input>();
+    if (input && input->keyDown(engine::Key::up) && world().time().stepsThisFrame == 0)
+        upTapPending_ = true;
+}
+
 void Player::onPhysicsStep() {
     if (!isAlive || !myRigidbody || !myBodyCollider || !myFeetCollider)
         return;
@@ -128,10 +135,11 @@ void Player::Run() {
                 moveUp = true;
             else if (vertical < 0)
                 moveDown = true;
-        } else if (input->axis("Jump") > 0 || input->keyDown(engine::Key::up)) {
+        } else if (input->axis("Jump") > 0 || input->keyDown(engine::Key::up) || upTapPending_) {
             moveUp = true;
         }
     }
+    upTapPending_ = false;
 
     if (isDynamic())
         myRigidbody->setVelocity({keySpeed + stickSpeed, myRigidbody->velocity().y});

@@ -149,6 +149,7 @@ public:
 
 protected:
     void onFirstFrame() override;
+    void onFrame() override;
     void onPhysicsStep() override;
 
 private:
@@ -179,6 +180,8 @@ private:
     bool isDynamic() const;
     bool isStatic() const;
 
+    // Up went down in a frame that had no physics step: the next step still sees the tap.
+    bool upTapPending_ = false;
     // A revive or skip offer is open: Die does nothing until it is answered.
     bool offerOpen_ = false;
     // A death sequence runs: Die and doDie do nothing until the stage is loaded again.

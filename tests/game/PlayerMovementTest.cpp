@@ -163,6 +163,20 @@ TEST_F(PlayerMovement, UpArrowJumpsFromTheGround) {
     EXPECT_FALSE(animator(p).getBool("KickJumping")); // no kick without isJumpKick
 }
 
+TEST_F(PlayerMovement, AnUpTapInAFrameWithoutAPhysicsStepStillJumps) {
+    stage.ground();
+    Player& p = stage.player();
+    stage.frames(5);
+    stage.input.injectKey(Key::up, true);
+    stage.world->frame(0.001); // too short for a physics step
+    ASSERT_EQ(stage.world->time().stepsThisFrame, 0);
+    stage.input.beginFrame();
+    EXPECT_FALSE(p.jumping);
+    stage.frames(1);
+    EXPECT_TRUE(p.jumping) << "the tap carries over to the next step";
+    EXPECT_GT(body(p).velocity().y, 30);
+}
+
 // ---- Climbing -------------------------------------------------------------------------------------
 
 TEST_F(PlayerMovement, ClimbingAfterTheJumpThatTheFirstUpMakes) {
