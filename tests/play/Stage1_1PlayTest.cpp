@@ -1,0 +1,56 @@
+// Whole-game runs of the first meadow, "Level 1_1": played to the flag by an input script (steps, a
+// ditch, four walkers, a pond, three ladders, spike pits), its result recorded by the stage-end
+// canvas's Next; and the same moves reached from the main menu through the level select, with the
+// interstitial advert between the stage and stage 1_2.
+
+#include "support/StageRun.hpp"
+
+#include <string>
+
+using testing_support::quoted;
+
+namespace {
+
+// The first entry of a stored comma-separated list ("3,0,2" gives "3").
+std::string firstEntry(const std::string& list) {
+    return list.substr(0, list.find(','));
+}
+
+class Stage1_1PlayTest : public testing_support::StageRunTest {};
+
+} // namespace
+
+TEST_F(Stage1_1PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndLoadsStage1_2) {
+    nlohmann::json r = play("Level 1_1", "level1_1.input", 36.5);
+    ASSERT_TRUE(r.is_object());
+    ASSERT_EQ(r["scene"], "Level 1_1");
+    EXPECT_TRUE(r["player"]["alive"]);
+    EXPECT_GT(r["player"]["position"][0].get<double>(), 210) << "at the flag";
+    EXPECT_EQ(r["session"]["lives"], 6) << "no life lost, one earned at 3000 points";
+    EXPECT_EQ(r["session"]["stars"], 3);
+    const int score = r["session"]["score"].get<int>();
+    EXPECT_GE(score, 3000);
+    EXPECT_EQ(stored("Star_Number"), "") << "nothing recorded before Next";
+
+    r = play("Level 1_1", "level1_1.input", 37.5);
+    ASSERT_TRUE(r.is_object());
+    EXPECT_EQ(r["scene"], "Level 1_2");
+    EXPECT_EQ(r["session"]["stage"], "1_2");
+    EXPECT_EQ(firstEntry(stored("Star_Number")), "3");
+    EXPECT_EQ(firstEntry(stored("Score_Number")), std::to_string(score));
+}
+
+TEST_F(Stage1_1PlayTest, FromTheMainMenuThroughTheLevelSelectAndTheAdvertToStage1_2) {
+    // Simulated adverts that always fill: the run is the same every time.
+    const auto config = dir / "settings.toml";
+    std::ofstream(config) << "[ads]\nmode = \"simulated\"\nfill_rate = 1\nload_delay = 0.2\n";
+
+    // The advert is up from Next at 39.5 s until Escape closes it at 42 s.
+    const nlohmann::json r = play("Main Menu", "menu_to_1_2.input", 43, "--config " + quoted(config));
+    ASSERT_TRUE(r.is_object());
+    EXPECT_EQ(r["scene"], "Level 1_2");
+    EXPECT_EQ(r["session"]["stage"], "1_2");
+    EXPECT_GE(r["ads"]["interstitialsShown"].get<int>(), 1);
+    EXPECT_EQ(firstEntry(stored("Star_Number")), "3");
+    EXPECT_EQ(firstEntry(stored("Sublevel_Unlocked")), "2") << "stage 2 of world 1 is open";
+}
