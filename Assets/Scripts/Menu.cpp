@@ -7,9 +7,11 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/scene/Registry.hpp"
+#include "engine/scene/SceneLibrary.hpp"
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/Graphic.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -38,6 +40,16 @@ GamePlay* liveSession(engine::World& world) {
         if (!session->object().removalPending())
             return session;
     return nullptr;
+}
+
+// The scene to open after a stage: the next one, or the level select while the next stage has not
+// been made yet (its progress is already stored, so it shows unlocked there).
+std::string playableScene(engine::World& world, const std::string& next) {
+    const auto& built = world.scenes().buildList();
+    if (std::find(built.begin(), built.end(), next) != built.end())
+        return next;
+    engine::log::warning("stage scene \"" + next + "\" is not in this build yet: back to the level select");
+    return "Levels";
 }
 
 void startBanner(engine::World& world) {
@@ -165,10 +177,11 @@ void Menu::loadNextLevel() {
         return;
     }
     session->SaveStars();
-    const std::string next = session->UnlockNextLevel();
-    if (next == "Success")
+    const std::string unlocked = session->UnlockNextLevel();
+    if (unlocked == "Success")
         startBanner(world());
-    const int nextMainLevel = levelOfScene(next);
+    const int nextMainLevel = levelOfScene(unlocked);
+    const std::string next = playableScene(world(), unlocked);
     if (session->ParentLevel() < nextMainLevel) {
         startRoutine(ShowNextLevel(next, session, nextMainLevel));
         return;

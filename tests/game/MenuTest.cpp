@@ -91,6 +91,16 @@ TEST_F(MenuTest, NextStageOfANewWorldShowsItsCardForThreeSeconds) {
     EXPECT_EQ(prefs->getString("Sublevel_Unlocked"), "3,1,0,0,0,0,0,0");
 }
 
+TEST_F(MenuTest, ANextStageNotInTheBuildYetLeadsToTheLevelSelectWithItUnlocked) {
+    LevelManager::subLevelsUnlocked = {3, 1, 0, 0, 0, 0, 0, 0};
+    play("Level 2_1"); // "Level 2_2" is not in this build list
+    menu().LoadNextLevel();
+    frames(1);
+    EXPECT_EQ(world->sceneName(), "Levels");
+    EXPECT_EQ(sessionCount(), 0);
+    EXPECT_EQ(prefs->getString("Sublevel_Unlocked"), "3,2,0,0,0,0,0,0");
+}
+
 TEST_F(MenuTest, AfterTheLastStageTheResultIsRecordedAndTheEndSceneLoads) {
     LevelManager::subLevelsUnlocked = {3, 4, 4, 4, 6, 4, 6, 1};
     play("Level 8_1");
