@@ -1,0 +1,43 @@
+// The whole-game run of stage 2_4, where the boy plays as Absi: the input script plays the stage to
+// the chase, Namiq comes running and is caught (the player's object is gone and the stage-end canvas
+// shows without the flag), and Next records the result and opens world 3.
+
+#include "support/StageRun.hpp"
+
+#include <sstream>
+
+namespace {
+
+class Stage2_4PlayTest : public testing_support::StageRunTest {
+protected:
+    // The stored count of open stages of a world (0-based), as text.
+    std::string unlocked(std::size_t world) const {
+        std::stringstream counts(stored("Sublevel_Unlocked"));
+        std::string count;
+        for (std::size_t i = 0; i <= world; ++i)
+            if (!std::getline(counts, count, ','))
+                return "";
+        return count;
+    }
+};
+
+TEST_F(Stage2_4PlayTest, CatchingNamiqEndsTheStageAndNextRecordsTheResultAndOpensWorld3) {
+    nlohmann::json r = play("Level 2_4", "level2_4.input", 27.5);
+    ASSERT_TRUE(r.is_object());
+    ASSERT_EQ(r["scene"], "Level 2_4");
+    EXPECT_FALSE(r.contains("player")) << "the catch removed the player's object";
+    EXPECT_EQ(r["session"]["lives"], 5);
+    EXPECT_EQ(r["session"]["score"], 1500);
+    EXPECT_EQ(r["session"]["stars"], 3);
+
+    // Next at 30 s, then world 3's card for 3 s; world 3 is not built yet, so the level select opens
+    // with its first stage unlocked.
+    r = play("Level 2_4", "level2_4.input", 36);
+    ASSERT_TRUE(r.is_object());
+    EXPECT_EQ(r["scene"], "Levels");
+    EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,0,3");
+    EXPECT_EQ(stored("Score_Number"), "0,0,0,0,0,0,1500");
+    EXPECT_EQ(unlocked(2), "1") << "world 3's first stage is open: " << stored("Sublevel_Unlocked");
+}
+
+} // namespace
