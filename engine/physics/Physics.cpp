@@ -140,6 +140,8 @@ PhysicsBody& Physics::makeBody(const b2BodyDef& def, Object& object, Rigidbody* 
     auto owned = std::make_unique<PhysicsBody>();
     PhysicsBody& body = *owned;
     body.body = box2d_->CreateBody(&def);
+    if (def.type == b2_kinematicBody)
+        ++kinematicBodies_;
     body.object = &object;
     body.rigidbody = rigidbody;
     body.seenVersion = object.transform().version();
@@ -211,7 +213,7 @@ void Physics::destroyBody(PhysicsBody& body) {
         c->physics_ = nullptr;
     }
     body.colliders.clear();
-    box2d_->DestroyBody(body.body);
+    destroyBox2DBody(body.body);
     if (body.rigidbody) {
         body.rigidbody->body_ = nullptr;
         body.rigidbody->physics_ = nullptr;
@@ -224,6 +226,12 @@ void Physics::destroyBody(PhysicsBody& body) {
         if (c->running_)
             attach(*c);
     deliverContacts();
+}
+
+void Physics::destroyBox2DBody(b2Body* body) {
+    if (body->GetType() == b2_kinematicBody)
+        --kinematicBodies_;
+    box2d_->DestroyBody(body);
 }
 
 void Physics::refreshEnabled(PhysicsBody& body) {
@@ -250,7 +258,11 @@ void Physics::changeType(Rigidbody& rb) {
     const b2Vec2 velocity = b->GetLinearVelocity();
     const float spin = b->GetAngularVelocity();
     // Box2D drops every contact of the body here; the ones that still touch come back at the next step.
+    if (b->GetType() == b2_kinematicBody)
+        --kinematicBodies_;
     holdContactsWhile(b, [&] { b->SetType(toB2(rb.type_)); });
+    if (b->GetType() == b2_kinematicBody)
+        ++kinematicBodies_;
     if (rb.type_ != BodyType::static_) {
         b->SetLinearVelocity(velocity);
         b->SetAngularVelocity(spin);
@@ -334,7 +346,7 @@ void Physics::unlink(Collider& c) {
     c.body_ = nullptr;
     c.physics_ = nullptr;
     if (!body->rigidbody && body->colliders.empty()) {
-        box2d_->DestroyBody(body->body);
+        destroyBox2DBody(body->body);
         ownBodies_.erase(body->object);
         std::erase_if(bodies_, [&](const std::unique_ptr<PhysicsBody>& b) { return b.get() == body; });
     } else {
@@ -439,7 +451,7 @@ void Physics::forget(Rigidbody& rb) {
     PhysicsBody& body = *rb.body_;
     for (Collider* c : std::vector<Collider*>(body.colliders))
         forget(*c);
-    box2d_->DestroyBody(body.body);
+    destroyBox2DBody(body.body);
     rb.body_ = nullptr;
     rb.physics_ = nullptr;
     std::erase_if(bodies_, [&](const std::unique_ptr<PhysicsBody>& b) { return b.get() == &body; });
@@ -466,41 +478,52 @@ void Physics::holdContactsWhile(b2Body* body, const std::function<void()>& chang
 void Physics::findKinematicOverlaps() {
     // Box2D makes no contacts between a kinematic body and a still or kinematic one; their trigger
     // contacts are found here, so a kinematic body still enters and leaves trigger areas.
-    std::vector<FixturePair> now;
+    if (kinematicBodies_ == 0 && kinematicOverlaps_.empty())
+        return;
+    std::vector<FixturePair>& now = foundOverlaps_;
+    now.clear();
     for (auto& body : bodies_) {
         b2Body* kb = body->body;
-        if (kb->GetType() != b2_kinematicBody || !kb->IsEnabled())
+        b2Fixture* first = kb->GetFixtureList();
+        if (kb->GetType() != b2_kinematicBody || !kb->IsEnabled() || !first)
             continue;
-        for (b2Fixture* f = kb->GetFixtureList(); f; f = f->GetNext()) {
-            QueryAdapter query([&](b2Fixture* g) {
-                b2Body* ob = g->GetBody();
-                if (ob == kb || ob->GetType() == b2_dynamicBody || (!f->IsSensor() && !g->IsSensor()) ||
+        // One broad-phase query covers all of the body's pieces; candidates are matched piece by piece.
+        b2AABB area = first->GetAABB(0);
+        for (b2Fixture* f = first->GetNext(); f; f = f->GetNext())
+            area.Combine(f->GetAABB(0));
+        QueryAdapter query([&](b2Fixture* g) {
+            b2Body* ob = g->GetBody();
+            if (ob == kb || ob->GetType() == b2_dynamicBody)
+                return true;
+            for (b2Fixture* f = first; f; f = f->GetNext()) {
+                if ((!f->IsSensor() && !g->IsSensor()) || !b2TestOverlap(f->GetAABB(0), g->GetAABB(0)) ||
                     !layersCollide(f, g) ||
                     !b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, kb->GetTransform(),
                                    ob->GetTransform()))
-                    return true;
-                const Collider* cf = colliderOf(f);
-                const Collider* cg = colliderOf(g);
-                const bool fFirst = cf->id_ < cg->id_;
-                const std::uint64_t lo = fFirst ? cf->id_ : cg->id_, hi = fFirst ? cg->id_ : cf->id_;
-                now.push_back({fFirst ? f : g, fFirst ? g : f, (lo << 32) | hi});
-                return true;
-            });
-            box2d_->QueryAABB(&query, f->GetAABB(0));
-        }
+                    continue;
+                const std::uint64_t idF = colliderOf(f)->id_, idG = colliderOf(g)->id_;
+                if (idF < idG)
+                    now.push_back({f, g, (idF << 32) | idG});
+                else
+                    now.push_back({g, f, (idG << 32) | idF});
+            }
+            return true;
+        });
+        box2d_->QueryAABB(&query, area);
     }
+    // A pair of two kinematic bodies is found from both.
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
-    std::vector<FixturePair> ended, begun;
-    std::set_difference(kinematicOverlaps_.begin(), kinematicOverlaps_.end(), now.begin(), now.end(),
-                        std::back_inserter(ended));
-    std::set_difference(now.begin(), now.end(), kinematicOverlaps_.begin(), kinematicOverlaps_.end(),
-                        std::back_inserter(begun));
-    kinematicOverlaps_ = std::move(now);
-    for (const FixturePair& p : ended)
-        contacts_->end(p.a, p.b);
-    for (const FixturePair& p : begun)
-        contacts_->begin(p.a, p.b, nullptr);
+
+    // Begins go first: a collider pair whose overlap moves from one piece to another goes on touching.
+    const std::vector<FixturePair>& before = kinematicOverlaps_;
+    for (const FixturePair& p : now)
+        if (!std::binary_search(before.begin(), before.end(), p))
+            contacts_->begin(p.a, p.b, nullptr);
+    for (const FixturePair& p : before)
+        if (!std::binary_search(now.begin(), now.end(), p))
+            contacts_->end(p.a, p.b);
+    kinematicOverlaps_.swap(foundOverlaps_);
 }
 
 void Physics::dropKinematicOverlaps(b2Fixture* fixture) {

@@ -51,6 +51,10 @@ struct PhysicsSettings {
 // step when its object was deactivated (so the object's children all read inactive by then). Changes
 // after which contacts simply go on (a body type switch, a resize) send no exit and enter. Scripts
 // may change anything from the hooks.
+//
+// A kinematic body meets static colliders and other kinematic bodies through triggers only: where one
+// of the two is a trigger, their trigger contact comes and goes like any other (Box2D itself makes no
+// contacts between two bodies that are not dynamic, so the engine finds these after each step).
 class Physics : public System, public PoseInterpolator, public PhysicsDebugSource {
 public:
     // A mask with every layer.
@@ -94,6 +98,7 @@ private:
     PhysicsBody* ownerBody(const Collider& collider) const;
     PhysicsBody& makeOwnerBody(Collider& collider);
     void destroyBody(PhysicsBody& body);
+    void destroyBox2DBody(b2Body* body);
     void refreshEnabled(PhysicsBody& body);
     void changeType(Rigidbody& rigidbody);
     void applyMass(PhysicsBody& body);
@@ -129,7 +134,7 @@ private:
     struct FixturePair {
         b2Fixture* a;
         b2Fixture* b;
-        std::uint64_t order;
+        std::uint64_t order; // the two colliders' ids, lower first: pairs sort by collider pair
         bool operator<(const FixturePair& o) const;
         bool operator==(const FixturePair& o) const { return a == o.a && b == o.b; }
     };
@@ -143,8 +148,11 @@ private:
     std::vector<std::unique_ptr<PhysicsBody>> bodies_;
     // The still bodies of objects whose colliders have no Rigidbody.
     std::unordered_map<const Object*, PhysicsBody*> ownBodies_;
-    // Trigger overlaps of kinematic bodies with still or kinematic ones, which Box2D does not report.
+    // Trigger overlaps of kinematic bodies with still or kinematic ones, which Box2D does not report
+    // (sorted).
     std::vector<FixturePair> kinematicOverlaps_;
+    std::vector<FixturePair> foundOverlaps_; // the step's new list, kept for its memory
+    int kinematicBodies_ = 0;                // Box2D bodies of kinematic type: none, no search
     std::vector<Collider*> scratch_;
     std::uint32_t nextColliderId_ = 1;
 };

@@ -119,6 +119,7 @@ TEST(Physics, ContactEndsSendTheirExitOnceToEverySideStillThere) {
         Object& hero;
         Object& feet;
         Object& block;
+        BodyType type;
         Rigidbody& body() const { return *hero.get<Rigidbody>(); }
     };
     struct Case {
@@ -142,7 +143,7 @@ TEST(Physics, ContactEndsSendTheirExitOnceToEverySideStillThere) {
         {"body not simulated", [](const Scene& s) { s.body().setSimulated(false); }, all,
          [](const Scene& s) { s.body().setSimulated(true); }},
         {"body made static", [](const Scene& s) { s.body().setBodyType(BodyType::static_); }, all,
-         [](const Scene& s) { s.body().setBodyType(BodyType::dynamic); }},
+         [](const Scene& s) { s.body().setBodyType(s.type); }},
         {"other object removed", [](const Scene& s) { s.p.world->remove(s.block); }, all, nullptr},
         {"other object deactivated, then removed in the same frame",
          [](const Scene& s) {
@@ -154,21 +155,38 @@ TEST(Physics, ContactEndsSendTheirExitOnceToEverySideStillThere) {
          nullptr},
         {"body's object removed", [](const Scene& s) { s.p.world->remove(s.hero); }, all, nullptr},
     };
-    for (bool trigger : {true, false})
+    // Box2D makes a kinematic hero's trigger contacts with the still block only when the engine
+    // finds them itself; they end the same ways.
+    const struct {
+        const char* name;
+        bool triggerBlock, triggerFeet;
+        BodyType type;
+    } variants[] = {
+        {"trigger block", true, false, BodyType::dynamic},
+        {"solid block", false, false, BodyType::dynamic},
+        {"kinematic hero, trigger block", true, false, BodyType::kinematic},
+        {"kinematic hero with trigger feet, solid block", false, true, BodyType::kinematic},
+    };
+    for (const auto& v : variants)
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (trigger ? ", trigger" : ", solid"));
+            SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+            const bool trigger = v.triggerBlock || v.triggerFeet;
             PhysicsWorld p;
-            // A trigger block holds a floating hero; a solid one carries a falling hero.
-            Object& block = p.box("Block", {0, 0}, {4, 1}, "Ground", trigger).object();
+            // A trigger contact holds a floating hero in the block; a solid block carries a falling hero.
+            Object& block = p.box("Block", {0, 0}, {4, 1}, "Ground", v.triggerBlock).object();
             Object& hero = p.world->create("Hero");
             hero.transform().setPosition({0, trigger ? 0.0f : 1.0f});
-            hero.add<Rigidbody>().setGravityScale(trigger ? 0.0f : 1.0f);
+            auto& body = hero.add<Rigidbody>();
+            body.setGravityScale(trigger ? 0.0f : 1.0f);
+            body.setBodyType(v.type);
             Object& feet = p.world->create("Feet", &hero);
             feet.transform().setLocalPosition({0, -0.25f, 0});
-            feet.add<BoxCollider>().setSize({1, 0.5f});
+            auto& feetBox = feet.add<BoxCollider>();
+            feetBox.setSize({1, 0.5f});
+            feetBox.setTrigger(v.triggerFeet);
             for (Object* o : {&block, &hero, &feet})
                 p.listen(*o);
-            const Scene scene{p, hero, feet, block};
+            const Scene scene{p, hero, feet, block, v.type};
             auto as = [&](Log log, char sign) {
                 for (auto& line : log)
                     line.replace(line.find(':') + 1, 2, std::string{sign} + (trigger ? "T" : "C"));
@@ -398,6 +416,142 @@ TEST(Physics, KinematicBodiesEnterAndLeaveStillTriggerAreas) {
     p.step(15); // x = 4.5: out
     EXPECT_EQ(p.take(), (Log{"Walker:+T:Zone", "Walker:-T:Zone"}));
     EXPECT_FALSE(rb.touchesLayers(p.mask({"Water"})));
+}
+
+TEST(Physics, KinematicBodiesGetTriggerContactsWithStillAndKinematicColliders) {
+    // A kinematic walker crosses a unit box at x = 2 at 5 m/s: inside after 15 steps, past it after 45.
+    enum class Other { still, staticBody, kinematicBody };
+    const struct {
+        const char* name;
+        bool walkerTrigger;
+        Other other;
+        bool otherTrigger;
+        const char* otherLayer;
+        bool meets;
+    } cases[] = {
+        {"solid walker, still trigger", false, Other::still, true, "Water", true},
+        {"trigger walker, still solid", true, Other::still, false, "Ground", true},
+        {"trigger walker, still trigger", true, Other::still, true, "Water", true},
+        {"solid walker, static body's trigger", false, Other::staticBody, true, "Water", true},
+        {"solid walker, kinematic trigger", false, Other::kinematicBody, true, "Water", true},
+        {"trigger walker, kinematic solid", true, Other::kinematicBody, false, "Ground", true},
+        {"solid walker, still solid", false, Other::still, false, "Ground", false},
+        {"solid walker, kinematic solid", false, Other::kinematicBody, false, "Ground", false},
+        {"layers that ignore each other", false, Other::still, true, "Ghost", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld p;
+        BoxCollider& other = p.box("Other", {2, 0}, {1, 1}, c.otherLayer, c.otherTrigger);
+        if (c.other != Other::still)
+            other.object().add<Rigidbody>().setBodyType(c.other == Other::staticBody ? BodyType::static_
+                                                                                     : BodyType::kinematic);
+        Rigidbody& walker = p.body("Walker", {0, 0}, "Player", 0);
+        walker.setBodyType(BodyType::kinematic);
+        walker.object().get<Collider>()->setTrigger(c.walkerTrigger);
+        walker.setVelocity({5, 0});
+        p.listen(walker.object());
+        p.listen(other.object());
+        const std::uint32_t otherLayer = p.mask({c.otherLayer}), playerLayer = p.mask({"Player"});
+
+        p.step(15);
+        EXPECT_EQ(p.take(), (c.meets ? Log{"Other:+T:Walker", "Walker:+T:Other"} : Log{}));
+        EXPECT_EQ(walker.touchesLayers(otherLayer), c.meets);
+        EXPECT_EQ(other.touchesLayers(playerLayer), c.meets);
+        p.step(30);
+        EXPECT_EQ(p.take(), (c.meets ? Log{"Other:-T:Walker", "Walker:-T:Other"} : Log{}));
+        EXPECT_FALSE(walker.touchesLayers(Physics::allLayers));
+        EXPECT_FALSE(other.touchesLayers(Physics::allLayers));
+    }
+}
+
+TEST(Physics, AKinematicBodysTriggerContactGoesOnAcrossTypeSwitchesAndEndsOnce) {
+    // A walker crosses a trigger zone (x 1.5..2.5) at 5 m/s; halfway, 20 steps in, something happens
+    // to it, and it walks on out. Each visit reads: zone enters, walker enters, zone exits, walker exits.
+    const Log once = {"Zone:+T:Walker", "Walker:+T:Zone", "Zone:-T:Walker", "Walker:-T:Zone"};
+    Log twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    const struct {
+        const char* name;
+        BodyType start;
+        std::function<void(PhysicsWorld&, Rigidbody&)> change;
+        Log log;
+    } cases[] = {
+        {"made dynamic", BodyType::kinematic,
+         [](PhysicsWorld&, Rigidbody& rb) { rb.setBodyType(BodyType::dynamic); }, once},
+        {"made kinematic", BodyType::dynamic,
+         [](PhysicsWorld&, Rigidbody& rb) { rb.setBodyType(BodyType::kinematic); }, once},
+        {"made dynamic and kinematic again before the next step", BodyType::kinematic,
+         [](PhysicsWorld&, Rigidbody& rb) {
+             rb.setBodyType(BodyType::dynamic);
+             rb.setBodyType(BodyType::kinematic);
+         },
+         once},
+        {"made static and kinematic again before the next step", BodyType::kinematic,
+         [](PhysicsWorld&, Rigidbody& rb) {
+             rb.setBodyType(BodyType::static_);
+             rb.setBodyType(BodyType::kinematic);
+             rb.setVelocity({5, 0});
+         },
+         once},
+        {"made static for a step, then kinematic (a revive)", BodyType::dynamic,
+         [](PhysicsWorld& p, Rigidbody& rb) {
+             rb.setBodyType(BodyType::static_);
+             p.step();
+             rb.setBodyType(BodyType::kinematic);
+             rb.setVelocity({5, 0});
+         },
+         twice},
+        {"collider switched off and on", BodyType::kinematic,
+         [](PhysicsWorld&, Rigidbody& rb) {
+             rb.object().get<Collider>()->setEnabled(false);
+             rb.object().get<Collider>()->setEnabled(true);
+         },
+         twice},
+        {"removed", BodyType::kinematic, [](PhysicsWorld& p, Rigidbody& rb) { p.world->remove(rb.object()); },
+         once},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld p;
+        p.box("Zone", {2, 0}, {1, 1}, "Water", true);
+        Rigidbody& walker = p.body("Walker", {0, 0}, "Player", 0);
+        walker.setBodyType(c.start);
+        walker.setVelocity({5, 0});
+        p.listen(walker.object());
+        p.listen(*p.world->findByName("Zone"));
+        p.step(20);
+        ASSERT_TRUE(walker.touchesLayers(p.mask({"Water"})));
+        c.change(p, walker);
+        p.step(30);
+        EXPECT_EQ(p.take(), c.log);
+        if (p.world->findByName("Walker")) {
+            EXPECT_NEAR(walker.position().x, 5, 0.2f) << "walked on out";
+            EXPECT_FALSE(walker.touchesLayers(Physics::allLayers));
+        }
+    }
+}
+
+TEST(Physics, AKinematicOverlapPassingFromPieceToPieceOfOneColliderGoesOn) {
+    // A thin walker steps from one piece of the zone (x 1.0..1.5) to the next (1.5..2.0) in a single
+    // step, touching only one of them on either side.
+    PhysicsWorld p;
+    p.world->create("Zone").add<PolygonCollider>().setPieces(
+        {{{1, -0.5f}, {1.5f, -0.5f}, {1.5f, 0.5f}, {1, 0.5f}},
+         {{1.5f, -0.5f}, {2, -0.5f}, {2, 0.5f}, {1.5f, 0.5f}}});
+    Rigidbody& walker = p.body("Walker", {0.05f, 0}, "Default", 0);
+    walker.setBodyType(BodyType::kinematic);
+    auto& blade = *walker.object().get<BoxCollider>();
+    blade.setSize({0.04f, 1});
+    blade.setTrigger(true);
+    walker.setVelocity({5, 0});
+    p.listen(walker.object());
+    p.step(14); // x = 1.45
+    EXPECT_EQ(p.take(), Log{"Walker:+T:Zone"});
+    p.step(); // x = 1.55
+    EXPECT_EQ(p.take(), Log{});
+    p.step(10);
+    EXPECT_EQ(p.take(), Log{"Walker:-T:Zone"});
 }
 
 TEST(Physics, ALayerChangeRefiltersAtTheNextStep) {
