@@ -5,6 +5,7 @@
 #include "Scripts/EnemyDynamicCollider.hpp"
 #include "Scripts/LevelExit.hpp"
 #include "Scripts/Player.hpp"
+#include "Scripts/TurnAtZones.hpp"
 #include "engine/anim/Animator.hpp"
 #include "engine/audio/AudioClip.hpp"
 #include "engine/core/World.hpp"
@@ -161,10 +162,7 @@ void Enemy::onTriggerExit(engine::Collider& other) {
     if (folowPlayerHorizonlal || killed || moveSpeed <= 0 || OneDirection)
         return;
     // Leaving a patrol zone: face away from the way the enemy was going.
-    engine::Vec3 scale = transform().localScale();
-    const float width = std::fabs(scale.x);
-    const float vx = myRigidBody ? myRigidBody->velocity().x : 0;
-    transform().setLocalScale({vx >= 0 ? -width : width, scale.y, 0});
+    faceBackFromZone(transform(), myRigidBody.get());
 }
 
 void Enemy::Killed() {

@@ -1,15 +1,13 @@
 #include "Scripts/Tiki.hpp"
 
+#include "Scripts/TurnAtZones.hpp"
 #include "engine/physics/Collider.hpp"
 #include "engine/physics/Rigidbody.hpp"
 #include "engine/scene/Registry.hpp"
 
-#include <cmath>
-
 void Tiki::onFirstFrame() {
     myRigidBody = object().get<engine::Rigidbody>();
-    const engine::Vec3 p = transform().position();
-    lastPos = {p.x, p.y};
+    lastPos = transform().position().xy();
 }
 
 void Tiki::onFrame() {
@@ -20,15 +18,8 @@ void Tiki::onFrame() {
 }
 
 void Tiki::onTriggerExit(engine::Collider& other) {
-    if (!other.isTrigger())
-        return;
-    const engine::Vec3 p = transform().position();
-    if (std::abs(p.x - lastPos.x) <= minTurnTravel)
-        return;
-    lastPos = {p.x, p.y};
-    const engine::Vec3 scale = transform().localScale();
-    const bool movingRight = myRigidBody && myRigidBody->velocity().x >= 0;
-    transform().setLocalScale({movingRight ? -std::abs(scale.x) : std::abs(scale.x), scale.y, 0});
+    if (other.isTrigger())
+        turnAtZoneExit(transform(), myRigidBody.get(), lastPos, minTurnTravel);
 }
 
 ENGINE_REGISTER(Tiki) {}
