@@ -13,21 +13,15 @@
 #include "support/TestWorld.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 using namespace engine;
+using testing_support::gameLayers;
 using testing_support::TempAssets;
 
 namespace {
 
 constexpr double step = 0.02;
-
-std::string gameLayers() {
-    std::ifstream in(std::string(EW_TEST_DIR) + "/../Assets/Physics.json");
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A level session, coins on "Pickup" as the coin template has them, and a hand on the "Player"
 // layer (a body with two boxes, like the player's capsule and feet) that the test moves in and out.

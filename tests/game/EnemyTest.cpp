@@ -15,23 +15,16 @@
 #include "support/TestWorld.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <set>
 
 using namespace engine;
+using testing_support::gameLayers;
 using testing_support::TempAssets;
 
 namespace {
 
 constexpr double step = 0.02;
-
-// The game's own layers and collision matrix, so the enemy meets what it meets in a stage.
-std::string gameLayers() {
-    std::ifstream in(std::string(EW_TEST_DIR) + "/../Assets/Physics.json");
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::shared_ptr<const Sprite> picture(const char* name) {
     auto s = std::make_shared<Sprite>();

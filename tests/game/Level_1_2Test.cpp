@@ -17,27 +17,15 @@ namespace {
 
 // Stage 1_2 built in code: a level session with its revive canvas, an ad controller with adverts
 // off, the grandfather, the stage script at (-10, 5) and the player standing on the ground.
-struct Stage1_2 : StageWorld {
+struct Stage1_2 : SessionStageWorld {
     NoAdNetwork network;
-    GamePlay* session = nullptr;
-    GameReviveCanvas* canvas = nullptr;
-    Text* title = nullptr;
     Grandfather* grandfather = nullptr;
     Ref<Player> boy;
 
-    Stage1_2() : StageWorld({"Main Menu", "Level 1_2", "Success"}) {
+    Stage1_2() : SessionStageWorld({"Main Menu", "Level 1_2", "Success"}) {
         world->setService<AdNetwork>(&network);
         EXPECT_TRUE(world->loadSceneNow("Level 1_2"));
-        Object& s = world->create("GamePlay");
-        session = &s.add<GamePlay>();
-        Object& c = world->create("GameReviveCanvas", &s);
-        c.add<Canvas>();
-        canvas = &c.add<GameReviveCanvas>();
-        Object& t = world->create("Title", &c);
-        t.add<UiRect>();
-        title = &t.add<Text>();
-        canvas->Title = title;
-        world->create("AdController").add<AdControllerAppo>();
+        addSession();
 
         Object& g = world->create("Grandfather");
         g.add<BoxCollider>();

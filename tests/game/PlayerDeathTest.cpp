@@ -19,32 +19,18 @@ namespace {
 
 // Stage 1_1 with its level session (and revive canvas), an ad controller, a level exit, ground, an
 // enemy standing far off and the player.
-struct DeathStage : StageWorld {
-    GamePlay* session = nullptr;
-    GameReviveCanvas* canvas = nullptr;
-    Text* title = nullptr;
-    AdControllerAppo* ads = nullptr;
+struct DeathStage : SessionStageWorld {
     Rigidbody* enemyBody = nullptr;
     Ref<Player> boy;
     bool exited = false;
 
     explicit DeathStage(int lives, engine::Settings* settings = nullptr)
-        : StageWorld({"Main Menu", "Level 1_1", "Level 1_2", "Success"}) {
+        : SessionStageWorld({"Main Menu", "Level 1_1", "Level 1_2", "Success"}) {
         if (settings)
             world->setService(settings);
         world->setService<AdNetwork>(&network);
         EXPECT_TRUE(world->loadSceneNow("Level 1_1"));
-
-        Object& s = world->create("GamePlay");
-        session = &s.add<GamePlay>();
-        Object& c = world->create("GameReviveCanvas", &s);
-        c.add<Canvas>();
-        canvas = &c.add<GameReviveCanvas>();
-        Object& t = world->create("Title", &c);
-        t.add<UiRect>();
-        title = &t.add<Text>();
-        canvas->Title = title;
-        ads = &world->create("AdController").add<AdControllerAppo>();
+        addSession();
 
         Object& e = world->create("LevelExit");
         e.transform().setPosition({400, 400});

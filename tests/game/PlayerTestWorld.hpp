@@ -6,6 +6,9 @@
 // frame.
 
 #include "Joystick/bl_Joystick.hpp"
+#include "LevelManager/Scripts/GamePlay.hpp"
+#include "Scripts/Ads/AdControllerAppo.hpp"
+#include "Scripts/GameReviveCanvas.hpp"
 #include "Scripts/Player.hpp"
 #include "engine/anim/AnimationSet.hpp"
 #include "engine/anim/Animator.hpp"
@@ -176,6 +179,29 @@ struct StageWorld {
         player.Joystick1 = s.one;
         player.Joystick2 = s.two;
         return s;
+    }
+};
+
+// A stage world with what a stage's deaths and revives need: a level session with its revive canvas
+// (and the canvas's title) and an ad controller. Call addSession() once the stage scene is loaded.
+struct SessionStageWorld : StageWorld {
+    using StageWorld::StageWorld;
+    GamePlay* session = nullptr;
+    GameReviveCanvas* canvas = nullptr;
+    engine::Text* title = nullptr;
+    AdControllerAppo* ads = nullptr;
+
+    void addSession() {
+        engine::Object& s = world->create("GamePlay");
+        session = &s.add<GamePlay>();
+        engine::Object& c = world->create("GameReviveCanvas", &s);
+        c.add<engine::Canvas>();
+        canvas = &c.add<GameReviveCanvas>();
+        engine::Object& t = world->create("Title", &c);
+        t.add<engine::UiRect>();
+        title = &t.add<engine::Text>();
+        canvas->Title = title;
+        ads = &world->create("AdController").add<AdControllerAppo>();
     }
 };
 

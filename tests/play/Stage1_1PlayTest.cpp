@@ -7,8 +7,6 @@
 
 #include <string>
 
-using testing_support::quoted;
-
 namespace {
 
 // The first entry of a stored comma-separated list ("3,0,2" gives "3").
@@ -41,12 +39,8 @@ TEST_F(Stage1_1PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndL
 }
 
 TEST_F(Stage1_1PlayTest, FromTheMainMenuThroughTheLevelSelectAndTheAdvertToStage1_2) {
-    // Simulated adverts that always fill: the run is the same every time.
-    const auto config = dir / "settings.toml";
-    std::ofstream(config) << "[ads]\nmode = \"simulated\"\nfill_rate = 1\nload_delay = 0.2\n";
-
     // The advert is up from Next at 39.5 s until Escape closes it at 42 s.
-    const nlohmann::json r = play("Main Menu", "menu_to_1_2.input", 43, "--config " + quoted(config));
+    const nlohmann::json r = play("Main Menu", "menu_to_1_2.input", 43, simulatedAds());
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 1_2");
     EXPECT_EQ(r["session"]["stage"], "1_2");

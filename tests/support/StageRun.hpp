@@ -46,6 +46,13 @@ protected:
         return out;
     }
 
+    // Arguments for simulated adverts that always fill, so the run is the same every time.
+    std::string simulatedAds() const {
+        const std::filesystem::path config = dir / "settings.toml";
+        std::ofstream(config) << "[ads]\nmode = \"simulated\"\nfill_rate = 1\nload_delay = 0.2\n";
+        return "--config " + quoted(config);
+    }
+
     std::string stored(const char* key) const { return engine::PreferenceStore(prefs).getString(key); }
 };
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -42,6 +43,13 @@ private:
     }
     std::filesystem::path root_;
 };
+
+// The game's own layers and collision matrix (Assets/Physics.json), for tests whose objects must meet
+// what they meet in a stage.
+inline std::string gameLayers() {
+    std::ifstream in(std::string(EW_TEST_DIR) + "/../Assets/Physics.json");
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // Runs frames of a fixed length.
 inline void runFrames(engine::World& world, int frames, double seconds = 1.0 / 60) {
