@@ -1,0 +1,41 @@
+// The whole-game runs of world 3, one per stage: an input script plays the real stage headless to
+// the stage-end canvas and presses Next; the run ends in the next stage with the result stored.
+
+#include "support/StageRun.hpp"
+
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class World3PlayTest : public testing_support::StageRunTest {
+protected:
+    // The stored value of the stage with flattened index `stage` in a comma-separated table.
+    std::string storedAt(const char* key, std::size_t stage) const {
+        std::stringstream values(stored(key));
+        std::string value;
+        for (std::size_t i = 0; i <= stage; ++i)
+            if (!std::getline(values, value, ','))
+                return "";
+        return value;
+    }
+    // Plays the stage through Next and checks where the run ends and what it stored.
+    void playThrough(const std::string& stage, const std::string& input, double seconds,
+                     const std::string& next, std::size_t index, int score) {
+        nlohmann::json r = play(stage, input, seconds);
+        ASSERT_TRUE(r.is_object());
+        EXPECT_EQ(r["scene"], next);
+        EXPECT_EQ(storedAt("Star_Number", index), "3") << stored("Star_Number");
+        EXPECT_EQ(storedAt("Score_Number", index), std::to_string(score)) << stored("Score_Number");
+        EXPECT_EQ(storedAt("Sublevel_Unlocked", 2), std::to_string(index - 7 + 2))
+            << stored("Sublevel_Unlocked");
+    }
+};
+
+// The intro, the walkers stomped, the brute passed and the treetop walkway left for another try.
+TEST_F(World3PlayTest, Stage1FromTheIntroToTheFlagAndNext) {
+    playThrough("Level 3_1", "level3_1.input", 36.5, "Levels", 7, 2300);
+}
+
+} // namespace
