@@ -35,7 +35,12 @@ protected:
 
 // The intro, the walkers stomped, the brute passed and the treetop walkway left for another try.
 TEST_F(World3PlayTest, Stage1FromTheIntroToTheFlagAndNext) {
-    playThrough("Level 3_1", "level3_1.input", 36.5, "Levels", 7, 2300);
+    playThrough("Level 3_1", "level3_1.input", 36.5, "Level 3_2", 7, 2300);
+}
+
+// Up the vines and across the tree tops, the nest left for another try, down to the flag.
+TEST_F(World3PlayTest, Stage2ThroughTheTreeTopsToTheFlagAndNext) {
+    playThrough("Level 3_2", "level3_2.input", 23, "Levels", 8, 2800);
 }
 
 } // namespace
