@@ -40,7 +40,12 @@ TEST_F(World3PlayTest, Stage1FromTheIntroToTheFlagAndNext) {
 
 // Up the vines and across the tree tops, the nest left for another try, down to the flag.
 TEST_F(World3PlayTest, Stage2ThroughTheTreeTopsToTheFlagAndNext) {
-    playThrough("Level 3_2", "level3_2.input", 23, "Levels", 8, 2800);
+    playThrough("Level 3_2", "level3_2.input", 23, "Level 3_3", 8, 2800);
+}
+
+// Carrying Lina: the intro, the den's first creature stomped from the log for its coin of 200, the flag.
+TEST_F(World3PlayTest, Stage3CarryingLinaPastTheDenToTheFlagAndNext) {
+    playThrough("Level 3_3", "level3_3.input", 31.5, "Levels", 9, 2600);
 }
 
 } // namespace
