@@ -20,15 +20,17 @@ protected:
                 return "";
         return value;
     }
-    // Plays the stage through Next and checks where the run ends and what it stored.
+    // Plays the stage through Next and checks where the run ends and what it stored: 3 stars and the
+    // score at the stage's flattened index, and the stages now open in the next stage's world.
     void playThrough(const std::string& stage, const std::string& input, double seconds,
-                     const std::string& next, std::size_t index, int score) {
+                     const std::string& next, std::size_t index, int score, std::size_t nextWorld = 2) {
         nlohmann::json r = play(stage, input, seconds);
         ASSERT_TRUE(r.is_object());
         EXPECT_EQ(r["scene"], next);
         EXPECT_EQ(storedAt("Star_Number", index), "3") << stored("Star_Number");
         EXPECT_EQ(storedAt("Score_Number", index), std::to_string(score)) << stored("Score_Number");
-        EXPECT_EQ(storedAt("Sublevel_Unlocked", 2), std::to_string(index - 7 + 2))
+        const std::size_t open = nextWorld == 2 ? index - 7 + 2 : 1;
+        EXPECT_EQ(storedAt("Sublevel_Unlocked", nextWorld), std::to_string(open))
             << stored("Sublevel_Unlocked");
     }
 };
@@ -45,7 +47,13 @@ TEST_F(World3PlayTest, Stage2ThroughTheTreeTopsToTheFlagAndNext) {
 
 // Carrying Lina: the intro, the den's first creature stomped from the log for its coin of 200, the flag.
 TEST_F(World3PlayTest, Stage3CarryingLinaPastTheDenToTheFlagAndNext) {
-    playThrough("Level 3_3", "level3_3.input", 31.5, "Levels", 9, 2600);
+    playThrough("Level 3_3", "level3_3.input", 31.5, "Level 3_4", 9, 2600);
+}
+
+// The camp intro, the bridges, the stones over the thorns and the cliff, the flag; Next opens world 4
+// behind its card (the level select while world 4 is not built).
+TEST_F(World3PlayTest, Stage4FromTheCampToTheFlagAndNextOpensWorld4) {
+    playThrough("Level 3_4", "level3_4.input", 45.5, "Levels", 10, 2200, 3);
 }
 
 } // namespace
