@@ -22,9 +22,9 @@ protected:
     }
     // Plays the stage through Next and checks where the run ends and what it stored: 3 stars and the
     // score at the stage's flattened index, and the stages now open in the next stage's world.
-    void playThrough(const std::string& stage, const std::string& input, double seconds,
-                     const std::string& next, std::size_t index, int score, std::size_t nextWorld = 2) {
-        nlohmann::json r = play(stage, input, seconds);
+    void playThrough(const std::string& stage, const std::string& input, const std::string& next,
+                     std::size_t index, int score, std::size_t nextWorld = 2) {
+        nlohmann::json r = playTo(stage, input);
         ASSERT_TRUE(r.is_object());
         EXPECT_EQ(r["scene"], next);
         EXPECT_EQ(storedAt("Star_Number", index), "3") << stored("Star_Number");
@@ -37,23 +37,23 @@ protected:
 
 // The intro, the walkers stomped, the brute passed and the treetop walkway left for another try.
 TEST_F(World3PlayTest, Stage1FromTheIntroToTheFlagAndNext) {
-    playThrough("Level 3_1", "level3_1.input", 36.5, "Level 3_2", 7, 2300);
+    playThrough("Level 3_1", "level3_1.input", "Level 3_2", 7, 2300);
 }
 
 // Up the vines and across the tree tops, the nest left for another try, down to the flag.
 TEST_F(World3PlayTest, Stage2ThroughTheTreeTopsToTheFlagAndNext) {
-    playThrough("Level 3_2", "level3_2.input", 23, "Level 3_3", 8, 2800);
+    playThrough("Level 3_2", "level3_2.input", "Level 3_3", 8, 2800);
 }
 
 // Carrying Lina: the intro, the den's first creature stomped from the log for its coin of 200, the flag.
 TEST_F(World3PlayTest, Stage3CarryingLinaPastTheDenToTheFlagAndNext) {
-    playThrough("Level 3_3", "level3_3.input", 31.5, "Level 3_4", 9, 2600);
+    playThrough("Level 3_3", "level3_3.input", "Level 3_4", 9, 2600);
 }
 
 // The camp intro, the bridges, the stones over the thorns and the cliff, the flag; Next opens world 4
 // behind its card (the level select while world 4 is not built).
 TEST_F(World3PlayTest, Stage4FromTheCampToTheFlagAndNextOpensWorld4) {
-    playThrough("Level 3_4", "level3_4.input", 45.5, "Levels", 10, 2200, 3);
+    playThrough("Level 3_4", "level3_4.input", "Levels", 10, 2200, 3);
 }
 
 } // namespace
