@@ -1,6 +1,6 @@
 // The whole-game run of stage 2_4, where the boy plays as Absi: the input script plays the stage to
 // the chase, Namiq comes running and is caught (the player's object is gone and the stage-end canvas
-// shows without the flag), and Next records the result and opens world 3.
+// shows without the flag), and Next records the result and opens world 3's first stage.
 
 #include "support/StageRun.hpp"
 
@@ -30,11 +30,10 @@ TEST_F(Stage2_4PlayTest, CatchingNamiqEndsTheStageAndNextRecordsTheResultAndOpen
     EXPECT_EQ(r["session"]["score"], 1500);
     EXPECT_EQ(r["session"]["stars"], 3);
 
-    // Next, then world 3's card for 3 s; world 3 is not built yet, so the level select opens
-    // with its first stage unlocked.
+    // Next, then world 3's card for 3 s, then world 3's first stage with it unlocked.
     r = playTo("Level 2_4", "level2_4.input");
     ASSERT_TRUE(r.is_object());
-    EXPECT_EQ(r["scene"], "Levels");
+    EXPECT_EQ(r["scene"], "Level 3_1");
     EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,0,3");
     EXPECT_EQ(stored("Score_Number"), "0,0,0,0,0,0,1500");
     EXPECT_EQ(unlocked(2), "1") << "world 3's first stage is open: " << stored("Sublevel_Unlocked");

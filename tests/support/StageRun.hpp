@@ -74,8 +74,9 @@ protected:
             text += line + "\n";
         }
         EXPECT_TRUE(found) << input << " has no line \"# checkpoint " << checkpoint << "\"";
-        const std::filesystem::path cut =
-            dir / ("to-" + (checkpoint.empty() ? "end" : checkpoint) + ".input");
+        // Under its own name, so a wait that runs out is reported as the script's own line.
+        const std::filesystem::path cut = dir / ("to-" + (checkpoint.empty() ? "end" : checkpoint)) / input;
+        std::filesystem::create_directories(cut.parent_path());
         std::ofstream(cut) << text << (checkpoint.empty() ? "after 1 s quit\n" : "quit\n");
         return playFile(scene, cut, runLimitSeconds, extra);
     }

@@ -1,0 +1,59 @@
+// The whole-game runs of world 3, one per stage: an input script plays the real stage headless to
+// the stage-end canvas and presses Next; the run ends in the next stage with the result stored.
+
+#include "support/StageRun.hpp"
+
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class World3PlayTest : public testing_support::StageRunTest {
+protected:
+    // The stored value of the stage with flattened index `stage` in a comma-separated table.
+    std::string storedAt(const char* key, std::size_t stage) const {
+        std::stringstream values(stored(key));
+        std::string value;
+        for (std::size_t i = 0; i <= stage; ++i)
+            if (!std::getline(values, value, ','))
+                return "";
+        return value;
+    }
+    // Plays the stage through Next and checks where the run ends and what it stored: 3 stars and the
+    // score at the stage's flattened index, and the stages now open in the next stage's world.
+    void playThrough(const std::string& stage, const std::string& input, const std::string& next,
+                     std::size_t index, int score, std::size_t nextWorld = 2) {
+        nlohmann::json r = playTo(stage, input);
+        ASSERT_TRUE(r.is_object());
+        EXPECT_EQ(r["scene"], next);
+        EXPECT_EQ(storedAt("Star_Number", index), "3") << stored("Star_Number");
+        EXPECT_EQ(storedAt("Score_Number", index), std::to_string(score)) << stored("Score_Number");
+        const std::size_t open = nextWorld == 2 ? index - 7 + 2 : 1;
+        EXPECT_EQ(storedAt("Sublevel_Unlocked", nextWorld), std::to_string(open))
+            << stored("Sublevel_Unlocked");
+    }
+};
+
+// The intro, the walkers stomped, the brute passed and the treetop walkway left for another try.
+TEST_F(World3PlayTest, Stage1FromTheIntroToTheFlagAndNext) {
+    playThrough("Level 3_1", "level3_1.input", "Level 3_2", 7, 2300);
+}
+
+// Up the vines and across the tree tops, the nest left for another try, down to the flag.
+TEST_F(World3PlayTest, Stage2ThroughTheTreeTopsToTheFlagAndNext) {
+    playThrough("Level 3_2", "level3_2.input", "Level 3_3", 8, 2800);
+}
+
+// Carrying Lina: the intro, the den's first creature stomped from the log for its coin of 200, the flag.
+TEST_F(World3PlayTest, Stage3CarryingLinaPastTheDenToTheFlagAndNext) {
+    playThrough("Level 3_3", "level3_3.input", "Level 3_4", 9, 2600);
+}
+
+// The camp intro, the bridges, the stones over the thorns and the cliff, the flag; Next opens world 4
+// behind its card (the level select while world 4 is not built).
+TEST_F(World3PlayTest, Stage4FromTheCampToTheFlagAndNextOpensWorld4) {
+    playThrough("Level 3_4", "level3_4.input", "Levels", 10, 2200, 3);
+}
+
+} // namespace
