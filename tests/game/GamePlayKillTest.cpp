@@ -25,8 +25,8 @@ struct Recorded {
     int index, stars, score;
 };
 
-// Records random results of unlocked stages, one after another, the way the next-stage button does
-// (result, then unlock), and reports each on ackFd once it is written.
+// Records random results of unlocked stages, one after another, the way the next-stage button does,
+// and reports each on ackFd once it is written.
 [[noreturn]] void recordUntilKilled(const fs::path& file, int ackFd, unsigned seed) {
     engine::log::setLevel(engine::log::Level::off);
     LevelManager::ResetProgressTables();
@@ -49,8 +49,7 @@ struct Recorded {
         session.score = static_cast<int>(random() % 2400);
         session.numberOfStar = std::min(session.score / GamePlay::scorePlusStar, 3);
         const Recorded done{session.GetLevelIndex(), session.numberOfStar, session.score};
-        session.SaveStars();
-        session.UnlockNextLevel();
+        session.SaveResultAndUnlock();
         if (write(ackFd, &done, sizeof done) != sizeof done)
             _exit(2);
     }
@@ -85,6 +84,27 @@ std::optional<std::vector<int>> parseList(const std::string& text) {
         if (now[i] < before[i])
             return ::testing::AssertionFailure()
                    << "entry " << i << " fell from " << before[i] << " to " << now[i];
+    return ::testing::AssertionSuccess();
+}
+
+// A stage result is stored with the unlock of the stage after it, never alone.
+::testing::AssertionResult resultsUnlockedTheirNext(const std::vector<int>& scores,
+                                                    const std::vector<int>& unlocked) {
+    const auto& max = LevelManager::maxSubLevels;
+    std::size_t index = 0;
+    for (std::size_t level = 0; level < max.size(); ++level)
+        for (int sub = 0; sub < max[level]; ++sub, ++index) {
+            if (index >= scores.size() || scores[index] == 0)
+                continue;
+            const bool lastOfWorld = sub + 1 == max[level];
+            if (lastOfWorld && level + 1 == max.size())
+                continue;
+            const std::size_t world = lastOfWorld ? level + 1 : level;
+            const int need = lastOfWorld ? 1 : sub + 2;
+            if (world >= unlocked.size() || unlocked[world] < need)
+                return ::testing::AssertionFailure()
+                       << "stage " << index << " has a result but stage " << index + 1 << " is not unlocked";
+        }
     return ::testing::AssertionSuccess();
 }
 
@@ -138,6 +158,7 @@ TEST(GamePlayKillTest, AKillWhileRecordingNeverLowersOrDamagesTheStoredProgress)
         ASSERT_FALSE(store.has("Star_Number.damaged") || store.has("Score_Number.damaged") ||
                      store.has("Sublevel_Unlocked.damaged"))
             << "kill " << kill;
+        ASSERT_TRUE(resultsUnlockedTheirNext(*nowScores, *nowUnlocked)) << "kill " << kill;
         ASSERT_TRUE(neverLower(stars, *nowStars)) << "stars, kill " << kill;
         ASSERT_TRUE(neverLower(scores, *nowScores)) << "scores, kill " << kill;
         ASSERT_TRUE(neverLower(unlocked, *nowUnlocked)) << "unlocked stages, kill " << kill;
