@@ -5,6 +5,7 @@
 #include "engine/ads/SimulatedAdNetwork.hpp"
 #include "engine/anim/Animation.hpp"
 #include "engine/audio/Audio.hpp"
+#include "engine/core/Files.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/input/Input.hpp"
@@ -18,10 +19,13 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TerrainTiles.hpp"
 #include "engine/scene/SceneLibrary.hpp"
+#include "engine/ui/GuiSkin.hpp"
 #include "engine/ui/Ui.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,7 +35,7 @@ namespace engine {
 
 namespace {
 
-void writeReport(World& world, const std::filesystem::path& file) {
+bool writeReport(World& world, const std::filesystem::path& file) {
     nlohmann::json report;
     report["scene"] = world.sceneName();
     report["buildIndex"] = world.sceneIndex();
@@ -41,8 +45,10 @@ void writeReport(World& world, const std::filesystem::path& file) {
     world.collectReport(report);
     std::ofstream out(file);
     out << report.dump(2) << "\n";
+    out.close();
     if (!out)
-        log::error("cannot write the report to ", file.string());
+        log::error("cannot write the report to ", file.string(), ": ", std::strerror(errno));
+    return static_cast<bool>(out);
 }
 
 // Plays an input script into the frame's input and records what the frame saw, after the window's
@@ -84,7 +90,7 @@ bool loadSettings(const Options& options, Settings& settings) {
         log::warning(w);
     for (auto& e : report.errors)
         log::error(e);
-    if (given && !std::filesystem::exists(options.config))
+    if (given && !fileExists(options.config))
         return false;
     if (!options.ads.empty())
         settings.adsMode = options.ads;
@@ -102,6 +108,16 @@ int checkContent(const std::filesystem::path& assets) {
     World world(assets);
     world.setService<TerrainBuilder>(&tiles);
     bool ok = world.scenes().checkAll(errors);
+    // Skins are read when a GUI pass first asks for one: read every one now.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(assets / "Skins", error)) {
+        std::string problem;
+        if (entry.path().extension() == ".json" &&
+            !GuiSkin::loadAsset(world.assets(), "Skins/" + entry.path().stem().string(), problem)) {
+            errors.push_back(problem);
+            ok = false;
+        }
+    }
     for (auto& e : errors)
         std::fprintf(stderr, "%s\n", e.c_str());
     if (!ok)
@@ -116,7 +132,7 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     log::setLevel(level);
     const std::filesystem::path assets =
         options.assets.empty() ? defaultAssetsDir(executable) : options.assets;
-    if (!std::filesystem::exists(assets / "Scenes" / "build.json")) {
+    if (!fileExists(assets / "Scenes" / "build.json")) {
         log::error("no content folder at ", assets.string(),
                    " (expected Scenes/build.json there; see --assets)");
         return 1;
@@ -232,17 +248,23 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
             last = now;
         }
         world.frame(elapsed);
+        // Writes that found the store busy are retried here, never waited for.
+        prefs.flush();
         renderer.present();
         if (!options.frames && !options.seconds && options.headless && world.time().frameCount >= 600)
             break; // a headless run with no end set plays ten seconds
     }
+    // A run asked for files it cannot write has failed, whatever it played.
+    bool written = !renderer.screenshotFailed();
     if (!options.screenshot.empty())
-        renderer.saveScreenshot(options.screenshot);
-    if (!options.record.empty() && !scripted.recorder().save(options.record))
+        written = renderer.saveScreenshot(options.screenshot) && written;
+    if (!options.record.empty() && !scripted.recorder().save(options.record)) {
         log::error("the input of this run could not be recorded to ", options.record.string());
+        written = false;
+    }
     if (!options.report.empty())
-        writeReport(world, options.report);
-    return 0;
+        written = writeReport(world, options.report) && written;
+    return written ? 0 : 1;
 }
 
 } // namespace engine
