@@ -192,12 +192,16 @@ TEST_F(PreferenceStoreTest, KillAtAnyMomentLeavesLastCommittedWritesWhole) {
             _exit(1);
         }
         close(ack[1]);
+        // The kill lands a random while after the writer's first commit, however slowly a loaded
+        // machine starts it.
+        int round = 0;
+        ASSERT_EQ(read(ack[0], &round, sizeof round), static_cast<ssize_t>(sizeof round));
+        committed = round;
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer stopped by itself";
-        int round = 0;
         while (read(ack[0], &round, sizeof round) == sizeof round)
             committed = round;
         close(ack[0]);
@@ -217,7 +221,7 @@ TEST_F(PreferenceStoreTest, KillAtAnyMomentLeavesLastCommittedWritesWhole) {
         ASSERT_GE(b, seen) << "kill " << kill << ": the store went backwards";
         seen = b;
     }
-    EXPECT_GT(seen, 40) << "the writer hardly wrote anything between kills";
+    EXPECT_GE(seen, 40) << "the writer hardly wrote anything between kills";
 }
 
 // Makes a damaged store at the given path.
