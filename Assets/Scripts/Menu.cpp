@@ -176,8 +176,7 @@ void Menu::loadNextLevel() {
         loadingLevel = false;
         return;
     }
-    session->SaveStars();
-    const std::string unlocked = session->UnlockNextLevel();
+    const std::string unlocked = session->SaveResultAndUnlock();
     if (unlocked == "Success")
         startBanner(world());
     const int nextMainLevel = levelOfScene(unlocked);

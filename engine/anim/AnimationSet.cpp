@@ -1,5 +1,6 @@
 #include "engine/anim/AnimationSet.hpp"
 
+#include "engine/core/Files.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/scene/Assets.hpp"
@@ -473,7 +474,7 @@ std::shared_ptr<const AnimationSet> AnimationSet::loadAsset(Assets& assets, cons
     std::filesystem::path file = assets.resolve(shownName, error);
     if (file.empty())
         return nullptr;
-    if (!std::filesystem::is_regular_file(file)) {
+    if (!isRegularFile(file)) {
         error = "no animation set \"" + path + "\" (looked for " + shownName + ")";
         return nullptr;
     }

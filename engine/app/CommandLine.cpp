@@ -1,5 +1,6 @@
 #include "engine/app/CommandLine.hpp"
 
+#include "engine/core/Files.hpp"
 #include "engine/core/Log.hpp"
 
 #include <charconv>
@@ -188,7 +189,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
 
 std::filesystem::path defaultAssetsDir(const std::filesystem::path& executable) {
     std::filesystem::path source = std::filesystem::path(EW_SOURCE_DIR) / "Assets";
-    if (std::filesystem::exists(source / "Scenes" / "build.json"))
+    if (fileExists(source / "Scenes" / "build.json"))
         return source;
     return executable.parent_path() / ".." / "share" / "eightworlds" / "Assets";
 }

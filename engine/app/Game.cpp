@@ -6,6 +6,7 @@
 #include "engine/anim/Animation.hpp"
 #include "engine/app/InputConditions.hpp"
 #include "engine/audio/Audio.hpp"
+#include "engine/core/Files.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/input/Input.hpp"
@@ -19,10 +20,13 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/TerrainTiles.hpp"
 #include "engine/scene/SceneLibrary.hpp"
+#include "engine/ui/GuiSkin.hpp"
 #include "engine/ui/Ui.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -32,7 +36,7 @@ namespace engine {
 
 namespace {
 
-void writeReport(World& world, const std::filesystem::path& file) {
+bool writeReport(World& world, const std::filesystem::path& file) {
     nlohmann::json report;
     report["scene"] = world.sceneName();
     report["buildIndex"] = world.sceneIndex();
@@ -42,8 +46,10 @@ void writeReport(World& world, const std::filesystem::path& file) {
     world.collectReport(report);
     std::ofstream out(file);
     out << report.dump(2) << "\n";
+    out.close();
     if (!out)
-        log::error("cannot write the report to ", file.string());
+        log::error("cannot write the report to ", file.string(), ": ", std::strerror(errno));
+    return static_cast<bool>(out);
 }
 
 // Plays an input script into the frame's input and records what the frame saw, after the window's
@@ -87,7 +93,7 @@ bool loadSettings(const Options& options, Settings& settings) {
         log::warning(w);
     for (auto& e : report.errors)
         log::error(e);
-    if (given && !std::filesystem::exists(options.config))
+    if (given && !fileExists(options.config))
         return false;
     if (!options.ads.empty())
         settings.adsMode = options.ads;
@@ -108,6 +114,16 @@ int checkContent(const std::filesystem::path& assets, const std::vector<std::fil
             return 1;
     world.setService<TerrainBuilder>(&tiles);
     bool ok = world.scenes().checkAll(errors);
+    // Skins are read when a GUI pass first asks for one: read every one now.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(assets / "Skins", error)) {
+        std::string problem;
+        if (entry.path().extension() == ".json" &&
+            !GuiSkin::loadAsset(world.assets(), "Skins/" + entry.path().stem().string(), problem)) {
+            errors.push_back(problem);
+            ok = false;
+        }
+    }
     for (auto& e : errors)
         std::fprintf(stderr, "%s\n", e.c_str());
     if (!ok)
@@ -122,7 +138,7 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     log::setLevel(level);
     const std::filesystem::path assets =
         options.assets.empty() ? defaultAssetsDir(executable) : options.assets;
-    if (!std::filesystem::exists(assets / "Scenes" / "build.json")) {
+    if (!fileExists(assets / "Scenes" / "build.json")) {
         log::error("no content folder at ", assets.string(),
                    " (expected Scenes/build.json there; see --assets)");
         return 1;
@@ -242,21 +258,27 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
             last = now;
         }
         world.frame(elapsed);
+        // Writes that found the store busy are retried here, never waited for.
+        prefs.flush();
         renderer.present();
         if (!options.frames && !options.seconds && options.headless && world.time().frameCount >= 600)
             break; // a headless run with no end set plays ten seconds
     }
+    // A run asked for files it cannot write has failed, whatever it played.
+    bool written = !renderer.screenshotFailed();
     if (!options.screenshot.empty())
-        renderer.saveScreenshot(options.screenshot);
-    if (!options.record.empty() && !scripted.recorder().save(options.record))
+        written = renderer.saveScreenshot(options.screenshot) && written;
+    if (!options.record.empty() && !scripted.recorder().save(options.record)) {
         log::error("the input of this run could not be recorded to ", options.record.string());
+        written = false;
+    }
     if (!options.report.empty())
-        writeReport(world, options.report);
+        written = writeReport(world, options.report) && written;
     if (!scripted.failure().empty()) {
         log::error(scripted.failure());
         return 1;
     }
-    return 0;
+    return written ? 0 : 1;
 }
 
 } // namespace engine

@@ -482,6 +482,11 @@ void InputPlayer::apply(double time, Input& input, const ConditionReader& read) 
     for (const Release& r : pendingReleases_)
         release(r, input);
     pendingReleases_.clear();
+    fingersDown_.clear();
+    lowestFreeFinger_ = 0;
+    for (int i = 0; i < input.touchCount(); ++i)
+        if (input.touch(i).phase != TouchPhase::ended)
+            fingerDown(input.touch(i).fingerId);
     const auto& events = script_.events;
     while (next_ < events.size() && failure_.empty() && !waitsForNextFrame(events[next_]) &&
            due(events[next_], time, read)) {
@@ -540,8 +545,19 @@ bool InputPlayer::waitsForNextFrame(const InputEvent& event) const {
         return false;
     }
     const bool timed = event.timing == InputEvent::Timing::at;
-    return std::any_of(pressedThisFrame_.begin(), pressedThisFrame_.end(),
-                       [&](const Press& p) { return p.target == target && (!timed || p.time < event.time); });
+    const auto pressed = pressedThisFrame_.find({target.kind, target.id});
+    return pressed != pressedThisFrame_.end() && (!timed || pressed->second < event.time);
+}
+
+void InputPlayer::fingerDown(int id) {
+    fingersDown_.insert(id);
+    while (fingersDown_.contains(lowestFreeFinger_))
+        ++lowestFreeFinger_;
+}
+
+void InputPlayer::fingerUp(int id) {
+    fingersDown_.erase(id);
+    lowestFreeFinger_ = std::min(lowestFreeFinger_, id);
 }
 
 void InputPlayer::release(const Release& r, Input& input) {
@@ -561,34 +577,28 @@ const Touch* liveTouch(const Input& input, int fingerId) {
     return nullptr;
 }
 
-// The lowest finger id that is not down, for a tap.
-int freeFinger(const Input& input) {
-    int id = 0;
-    while (liveTouch(input, id))
-        ++id;
-    return id;
-}
-
 } // namespace
 
 void InputPlayer::run(const InputEvent& e, Input& input) {
     switch (e.type) {
     case Type::press:
         input.injectKey(e.key, true);
-        pressedThisFrame_.push_back({{Target::key, static_cast<int>(e.key)}, e.time});
+        pressedThisFrame_.try_emplace({Target::key, static_cast<int>(e.key)}, e.time);
         break;
     case Type::release:
         input.injectKey(e.key, false);
         break;
     case Type::tap: {
-        int finger = freeFinger(input);
+        const int finger = lowestFreeFinger_;
         input.injectTouch(finger, TouchPhase::began, e.position);
+        fingerDown(finger);
         pendingReleases_.push_back({{Target::finger, finger}, e.position});
         break;
     }
     case Type::touchDown:
         input.injectTouch(e.fingerId, TouchPhase::began, e.position);
-        pressedThisFrame_.push_back({{Target::finger, e.fingerId}, e.time});
+        fingerDown(e.fingerId);
+        pressedThisFrame_.try_emplace({Target::finger, e.fingerId}, e.time);
         break;
     case Type::touchMove:
         input.injectTouch(e.fingerId, TouchPhase::moved, e.position);
@@ -597,6 +607,7 @@ void InputPlayer::run(const InputEvent& e, Input& input) {
         const Touch* touch = liveTouch(input, e.fingerId);
         Vec2 position = e.keepPosition && touch ? touch->position : e.position;
         input.injectTouch(e.fingerId, TouchPhase::ended, position);
+        fingerUp(e.fingerId);
         break;
     }
     case Type::click:
@@ -605,7 +616,7 @@ void InputPlayer::run(const InputEvent& e, Input& input) {
         break;
     case Type::mouseDown:
         input.injectMouseButton(true, e.position);
-        pressedThisFrame_.push_back({{Target::mouse, 0}, e.time});
+        pressedThisFrame_.try_emplace({Target::mouse, 0}, e.time);
         break;
     case Type::mouseMove:
         input.injectMouseMove(e.position);

@@ -6,7 +6,9 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,10 +167,6 @@ private:
         int id;
         bool operator==(const Target&) const = default;
     };
-    struct Press {
-        Target target;
-        double time;
-    };
     struct Release {
         Target target;
         Vec2 position;
@@ -177,6 +175,10 @@ private:
     bool due(const InputEvent& event, double time, const ConditionReader& read);
     void run(const InputEvent& event, Input& input);
     static void release(const Release& r, Input& input);
+    // The fingers down, kept up to date while one frame's lines apply, so that each line costs the
+    // same however many share its time.
+    void fingerDown(int id);
+    void fingerUp(int id);
 
     InputScript script_;
     std::size_t next_ = 0;
@@ -187,7 +189,10 @@ private:
     std::vector<double> origins_;
     std::string failure_;
     std::vector<Release> pendingReleases_;
-    std::vector<Press> pressedThisFrame_;
+    // The earliest press of each target this frame (kind, id).
+    std::map<std::pair<int, int>, double> pressedThisFrame_;
+    std::set<int> fingersDown_;
+    int lowestFreeFinger_ = 0;
     bool quit_ = false;
 };
 

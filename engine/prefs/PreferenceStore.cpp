@@ -2,8 +2,13 @@
 
 #include "engine/core/Log.hpp"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 namespace engine {
@@ -12,8 +17,10 @@ namespace {
 
 constexpr int applicationId = 0x45577073; // marks a file as this game's preference store
 constexpr int schemaVersion = 1;
-// Another process holding the file makes a write wait this long (milliseconds) before it fails.
+// Opening and closing may wait this long (milliseconds) for another process holding the file; a
+// write during the game never waits: it is retried later instead.
 constexpr int busyTimeoutMs = 250;
+constexpr int closingBusyTimeoutMs = 2000;
 constexpr int nanFailure = -1; // failure kind of a NaN given to setFloat (SQLite codes are positive)
 
 // SQLite keeps this text verbatim in its schema; an existing file must hold exactly this table.
@@ -25,6 +32,9 @@ constexpr const char* createTable =
 // The files SQLite may keep beside a database; they belong to it and move with it.
 constexpr const char* companionSuffixes[] = {"-wal", "-shm", "-journal"};
 
+// A value of a type the table does not hold: damage of that value, not of the file.
+constexpr const char* badValueVerdict = "CHECK constraint failed in prefs";
+
 bool isDamage(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -33,6 +43,29 @@ bool isDamage(int rc) {
 std::filesystem::path withSuffix(std::filesystem::path path, const std::string& suffix) {
     path += suffix;
     return path;
+}
+
+// The file as an SQLite URI that reads it without locks or companion files.
+std::string immutableUri(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    char escaped[4];
+    for (const unsigned char c : std::filesystem::absolute(file).string()) {
+        if (std::isalnum(c) || std::strchr("/-_.~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// True when the file exists and this process may not change it or create its companions beside it.
+bool readOnlyFile(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    return ::faccessat(AT_FDCWD, file.c_str(), F_OK, AT_EACCESS) == 0 &&
+           (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 ||
+            ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0);
 }
 
 // A statement run once and finalized with its scope.
@@ -59,6 +92,18 @@ public:
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return bytes ? std::string(bytes, sqlite3_column_bytes(statement_, column)) : std::string();
     }
+    // A BLOB as an SQL literal, x'0a1b...'.
+    std::string blobLiteral(int column) const {
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement_, column));
+        const int size = sqlite3_column_bytes(statement_, column);
+        std::string literal = "x'";
+        char hex[3];
+        for (int i = 0; i < size; ++i) {
+            std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+            literal += hex;
+        }
+        return literal + "'";
+    }
 
 private:
     sqlite3_stmt* statement_ = nullptr;
@@ -76,6 +121,12 @@ void bindText(sqlite3_stmt* statement, int index, std::string_view text) {
 PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(file)) {
     std::string problem;
     Opened opened = open(problem);
+    if (opened == Opened::unavailable && readOnly_) {
+        // Reading a WAL file needs its -shm index, which a read-only folder cannot hold: read the
+        // file as it stands instead.
+        closeDatabase();
+        opened = open(problem, true);
+    }
     if (opened == Opened::damaged) {
         closeDatabase();
         values_.clear();
@@ -94,10 +145,17 @@ PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(f
 }
 
 PreferenceStore::~PreferenceStore() {
+    if (db_ && unsavedChanges() > 0) {
+        // Leaving is the last chance to save: worth a short wait for another program's lock.
+        sqlite3_busy_timeout(db_, closingBusyTimeoutMs);
+        if (!commit())
+            log::error("preference store: ", unsavedChanges(), " changes could not be saved in ",
+                       file_.string(), " and are lost");
+    }
     closeDatabase();
 }
 
-PreferenceStore::Opened PreferenceStore::open(std::string& problem) {
+PreferenceStore::Opened PreferenceStore::open(std::string& problem, bool immutable) {
     std::error_code error;
     if (file_.has_parent_path()) {
         std::filesystem::create_directories(file_.parent_path(), error);
@@ -106,7 +164,11 @@ PreferenceStore::Opened PreferenceStore::open(std::string& problem) {
             return Opened::unavailable;
         }
     }
-    const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    readOnly_ = readOnlyFile(file_);
+    const int flags = readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = immutable
+                       ? sqlite3_open_v2(immutableUri(file_).c_str(), &db_, flags | SQLITE_OPEN_URI, nullptr)
+                       : sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         problem = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         return Opened::unavailable;
@@ -116,8 +178,10 @@ PreferenceStore::Opened PreferenceStore::open(std::string& problem) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     const Opened opened = checkAndPrepare(problem);
-    if (opened == Opened::ok)
+    if (opened == Opened::ok) {
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        sqlite3_busy_timeout(db_, 0);
+    }
     return opened;
 }
 
@@ -128,13 +192,17 @@ PreferenceStore::Opened PreferenceStore::checkAndPrepare(std::string& problem) {
         return isDamage(rc) ? Opened::damaged : Opened::unavailable;
     };
     {
-        Query check(db_, "PRAGMA quick_check(1)");
-        if (!check.next())
-            return failure(check.rc());
-        if (const std::string verdict = check.text(0); verdict != "ok") {
-            problem = "integrity check failed: " + verdict;
-            return Opened::damaged;
+        // Rows that break the value's type rule are read as damaged values (loadAll); any other
+        // finding damages the file.
+        Query check(db_, "PRAGMA quick_check(100)");
+        while (check.next()) {
+            if (const std::string verdict = check.text(0); verdict != "ok" && verdict != badValueVerdict) {
+                problem = "integrity check failed: " + verdict;
+                return Opened::damaged;
+            }
         }
+        if (check.failed())
+            return failure(check.rc());
     }
     auto pragmaInt = [&](const char* name, int& out) {
         Query query(db_, std::string("PRAGMA ") + name);
@@ -166,6 +234,11 @@ PreferenceStore::Opened PreferenceStore::checkAndPrepare(std::string& problem) {
         return Opened::damaged;
     }
 
+    if (readOnly_) {
+        log::warning("preference store: ", file_.string(),
+                     " is read-only; saved progress is shown, but nothing can be saved this run");
+        return fresh ? Opened::ok : loadAll(problem);
+    }
     {
         Query mode(db_, "PRAGMA journal_mode=WAL");
         if (!mode.next())
@@ -204,33 +277,40 @@ PreferenceStore::Opened PreferenceStore::checkAndPrepare(std::string& problem) {
             rc != SQLITE_OK)
             return failure(rc);
     }
-    if (sqlite3_db_readonly(db_, "main") == 1)
-        log::warning("preference store: ", file_.string(), " is read-only; changes hold for this run only");
     return loadAll(problem);
 }
 
 PreferenceStore::Opened PreferenceStore::loadAll(std::string& problem) {
+    std::vector<std::pair<std::string, std::string>> damagedValues;
     Query rows(db_, "SELECT key, value FROM prefs");
     while (rows.next()) {
         std::string key = rows.text(0);
         switch (rows.type(1)) {
         case SQLITE_TEXT:
-            values_[key] = Entry{rows.text(1), true};
+            values_[key] = rows.text(1);
             break;
         case SQLITE_INTEGER:
-            values_[key] = Entry{static_cast<int>(rows.integer(1)), true};
+            if (const sqlite3_int64 whole = rows.integer(1); whole >= INT32_MIN && whole <= INT32_MAX)
+                values_[key] = static_cast<int>(whole);
+            else
+                damagedValues.emplace_back(key, std::to_string(whole));
             break;
         case SQLITE_FLOAT:
-            values_[key] = Entry{static_cast<float>(rows.real(1)), true};
+            values_[key] = static_cast<float>(rows.real(1));
+            break;
+        case SQLITE_BLOB:
+            damagedValues.emplace_back(key, rows.blobLiteral(1));
             break;
         default:
-            log::warning("preference store: ignored \"", key, "\" in ", file_.string(), ": not a value");
+            damagedValues.emplace_back(key, "NULL");
         }
     }
     if (rows.failed()) {
         problem = sqlite3_errmsg(db_);
         return isDamage(rows.rc()) ? Opened::damaged : Opened::unavailable;
     }
+    for (const auto& [key, text] : damagedValues)
+        keepDamaged(key, text, "is neither text, a 32-bit integer nor a float, so it reads as missing");
     return Opened::ok;
 }
 
@@ -276,7 +356,7 @@ template <class T> T PreferenceStore::get(std::string_view key, T fallback) cons
     const auto it = values_.find(key);
     if (it == values_.end())
         return fallback;
-    const T* value = std::get_if<T>(&it->second.value);
+    const T* value = std::get_if<T>(&it->second);
     return value ? *value : fallback;
 }
 
@@ -290,6 +370,20 @@ int PreferenceStore::getInt(std::string_view key, int fallback) const {
 
 float PreferenceStore::getFloat(std::string_view key, float fallback) const {
     return get<float>(key, fallback);
+}
+
+std::string PreferenceStore::getAsText(std::string_view key, std::string_view fallback) const {
+    const auto it = values_.find(key);
+    if (it == values_.end())
+        return std::string(fallback);
+    return std::visit(
+        [](const auto& value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>)
+                return value;
+            else
+                return log::concat(value);
+        },
+        it->second);
 }
 
 bool PreferenceStore::has(std::string_view key) const {
@@ -308,66 +402,112 @@ void PreferenceStore::setFloat(std::string_view key, float value) {
     write(key, value);
 }
 
+void PreferenceStore::keepDamaged(std::string_view key, std::string_view text, std::string_view why) {
+    const std::string base = std::string(key) + ".damaged";
+    std::string copy = base;
+    for (int n = 1; has(copy); ++n) {
+        if (getAsText(copy) == text)
+            return;
+        copy = base + "." + std::to_string(n);
+    }
+    log::warning("preference store: the saved \"", key, "\" (", text.substr(0, 80),
+                 text.size() > 80 ? "..." : "", ") ", why, "; it is kept under \"", copy, "\"");
+    write(copy, std::string(text));
+}
+
 void PreferenceStore::write(std::string_view key, Value value) {
     auto it = values_.find(key);
     // Scripts may write a setting every frame; an unchanged value that is already saved needs no
     // transaction.
-    if (it != values_.end() && it->second.saved && it->second.value == value)
+    if (it != values_.end() && it->second == value && !pending_.contains(key))
         return;
-    const bool saved = save(key, value);
-    if (it != values_.end())
-        it->second = Entry{std::move(value), saved};
-    else
-        values_.emplace(std::string(key), Entry{std::move(value), saved});
-}
-
-bool PreferenceStore::save(std::string_view key, const Value& value) {
+    if (it != values_.end() && it->second.index() != value.index()) {
+        keepDamaged(key, getAsText(key), "is replaced by a value of another type");
+        it = values_.find(key);
+    }
     if (const float* number = std::get_if<float>(&value); number && std::isnan(*number)) {
         reportOnce(nanFailure, log::concat("preference store: \"", key, "\" was set to NaN, which cannot be ",
                                            "saved; it holds for this run only"));
-        return false;
+        if (const auto waiting = pending_.find(key); waiting != pending_.end())
+            pending_.erase(waiting);
+    } else {
+        pending_.emplace(key);
     }
-    if (db_ == nullptr)
-        return false;
-    bindText(upsert_, 1, key);
-    if (const auto* text = std::get_if<std::string>(&value))
-        bindText(upsert_, 2, *text);
-    else if (const int* whole = std::get_if<int>(&value))
-        sqlite3_bind_int(upsert_, 2, *whole);
+    if (it != values_.end())
+        it->second = std::move(value);
     else
-        sqlite3_bind_double(upsert_, 2, std::get<float>(value));
-    return run(upsert_, "save", key);
+        values_.emplace(std::string(key), std::move(value));
+    commit();
 }
 
 void PreferenceStore::remove(std::string_view key) {
     if (const auto it = values_.find(key); it != values_.end())
         values_.erase(it);
-    if (db_ == nullptr)
-        return;
-    bindText(erase_, 1, key);
-    run(erase_, "remove", key);
+    pending_.emplace(key);
+    commit();
 }
 
 void PreferenceStore::removeAll() {
     values_.clear();
-    if (db_ != nullptr)
-        run(eraseAll_, "remove every key", std::nullopt);
+    pending_.clear();
+    clearPending_ = true;
+    commit();
 }
 
-bool PreferenceStore::run(sqlite3_stmt* statement, std::string_view action,
-                          std::optional<std::string_view> key) {
+bool PreferenceStore::commit() {
+    if (batchDepth_ > 0 || db_ == nullptr || readOnly_ || unsavedChanges() == 0)
+        return true;
+    // One change commits by itself; several are one transaction.
+    const bool group = unsavedChanges() > 1;
+    int rc = group ? sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) : SQLITE_OK;
+    bool ok = rc == SQLITE_OK;
+    if (ok && clearPending_)
+        ok = step(eraseAll_);
+    for (auto key = pending_.begin(); ok && key != pending_.end(); ++key) {
+        const auto it = values_.find(*key);
+        if (it == values_.end()) {
+            bindText(erase_, 1, *key);
+            ok = step(erase_);
+            continue;
+        }
+        bindText(upsert_, 1, *key);
+        if (const auto* text = std::get_if<std::string>(&it->second))
+            bindText(upsert_, 2, *text);
+        else if (const int* whole = std::get_if<int>(&it->second))
+            sqlite3_bind_int(upsert_, 2, *whole);
+        else
+            sqlite3_bind_double(upsert_, 2, std::get<float>(it->second));
+        ok = step(upsert_);
+    }
+    if (ok && group)
+        ok = (rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) == SQLITE_OK;
+    if (ok) {
+        pending_.clear();
+        clearPending_ = false;
+        return true;
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_errcode(db_);
+    const std::string reason = sqlite3_errmsg(db_);
+    if (group)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        reportOnce(SQLITE_BUSY, log::concat("preference store: ", file_.string(),
+                                            " is held by another program; changes are kept and saved as "
+                                            "soon as it is free"));
+    else
+        reportOnce(rc & 0xff,
+                   log::concat("preference store: could not save changes in ", file_.string(), " (", reason,
+                               "); they are kept and saved again with the next change, "
+                               "and further failures of this kind are not logged"));
+    return false;
+}
+
+bool PreferenceStore::step(sqlite3_stmt* statement) {
     const int rc = sqlite3_step(statement);
-    const std::string reason = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    if (rc == SQLITE_DONE)
-        return true;
-    const std::string quotedKey = key ? log::concat(" \"", *key, "\"") : std::string();
-    reportOnce(rc & 0xff, log::concat("preference store: could not ", action, quotedKey, " in ",
-                                      file_.string(), " (", reason,
-                                      "); the change holds for this run only, and further failures of "
-                                      "this kind are not logged"));
-    return false;
+    return rc == SQLITE_DONE;
 }
 
 void PreferenceStore::reportOnce(int kind, const std::string& message) {

@@ -275,6 +275,14 @@ Settings Settings::load(const std::filesystem::path& file, Missing missing, Sett
                                 (error ? error.message() : "not a regular file"));
         return {};
     }
+    // A settings file is a few lines; anything this large is not one, and parsing it would stall start-up.
+    constexpr std::uintmax_t maxSettingsBytes = 1 << 20;
+    if (const std::uintmax_t size = fs::file_size(file, error); !error && size > maxSettingsBytes) {
+        report.errors.push_back(file.string() + ": the settings file is " + std::to_string(size) +
+                                " bytes, more than a settings file can be (1 MiB); every setting keeps "
+                                "its default");
+        return {};
+    }
     std::ifstream in(file, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!in.good() && !in.eof()) {

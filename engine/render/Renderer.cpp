@@ -521,8 +521,8 @@ void Renderer::takeDueScreenshots() {
     if (!due && !keepLastFrame_)
         return;
     Image shown = capture();
-    if (due)
-        writePng(shown, framePath(screenshotPattern_, frame));
+    if (due && !writePng(shown, framePath(screenshotPattern_, frame)))
+        screenshotFailed_ = true;
     if (keepLastFrame_)
         lastFrame_ = std::move(shown);
 }

@@ -120,6 +120,8 @@ public:
     // Keeps a copy of every presented frame, so a screenshot after the last present() shows exactly
     // that frame whatever the renderer does to its back buffer (one read-back per frame).
     void keepLastFrame(bool keep) { keepLastFrame_ = keep; }
+    // True once a screenshot of screenshotAtFrames could not be written (the reason is logged).
+    bool screenshotFailed() const { return screenshotFailed_; }
     // The pixels of the render target now (0xRRGGBBAA, opaque), screen-sized.
     Image capture() const;
 
@@ -174,6 +176,7 @@ private:
     bool keepAwakeApplied_ = false;
     bool drawnSincePresent_ = false;
     bool keepLastFrame_ = false;
+    bool screenshotFailed_ = false;
     // Window pixels per window coordinate (above 1 on high-density screens).
     float pixelRatio_ = 1;
     int outputWidth_ = 0, outputHeight_ = 0;

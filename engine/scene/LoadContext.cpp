@@ -18,6 +18,14 @@ Assets& LoadContext::assets() const {
 
 void LoadContext::error(const std::string& message) {
     ++failures_;
+    if (failures_ > shownErrors) {
+        if (failures_ == shownErrors + 1) {
+            moreLine_ = errors_.size();
+            errors_.emplace_back();
+        }
+        errors_[moreLine_] = file_ + ": and " + std::to_string(failures_ - shownErrors) + " more errors";
+        return;
+    }
     std::string line = file_ + ": " + (objectPath_.empty() ? "(file)" : objectPath_) + ": ";
     if (!where_.empty())
         line += where_ + ": ";
@@ -57,12 +65,17 @@ bool fail(LoadContext& ctx, const char* expected, const json& got) {
     return false;
 }
 
+// A number a float holds: finite and within its range (1e300 is not).
+bool isFloat(const json& v) {
+    return v.is_number() && std::abs(v.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 bool readFloats(const json& v, float* out, std::size_t min, std::size_t max, const char* expected,
                 LoadContext& ctx) {
     if (!v.is_array() || v.size() < min || v.size() > max)
         return fail(ctx, expected, v);
     for (std::size_t i = 0; i < v.size(); ++i) {
-        if (!v[i].is_number())
+        if (!isFloat(v[i]))
             return fail(ctx, expected, v);
         out[i] = v[i].get<float>();
     }
@@ -93,14 +106,14 @@ bool FieldCodec<std::int64_t>::read(const json& v, std::int64_t& out, LoadContex
 }
 
 bool FieldCodec<float>::read(const json& v, float& out, LoadContext& ctx) {
-    if (!v.is_number() || !std::isfinite(v.get<double>()))
+    if (!isFloat(v))
         return fail(ctx, "a number", v);
     out = v.get<float>();
     return true;
 }
 
 bool FieldCodec<double>::read(const json& v, double& out, LoadContext& ctx) {
-    if (!v.is_number())
+    if (!v.is_number() || !std::isfinite(v.get<double>()))
         return fail(ctx, "a number", v);
     out = v.get<double>();
     return true;

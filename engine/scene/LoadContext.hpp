@@ -37,8 +37,10 @@ public:
     Assets& assets() const;
     const std::string& file() const { return file_; }
 
-    // Reports a problem at the current object and field.
+    // Reports a problem at the current object and field. Past the first shownErrors of a file, one
+    // line "file: and N more errors" stands for the rest, so a broken file cannot flood the log.
     void error(const std::string& message);
+    static constexpr int shownErrors = 20;
     bool failed() const { return failures_ > 0; }
 
     // The object path and the "Type.field" being read, for messages.
@@ -60,6 +62,7 @@ private:
     std::string where_;
     std::map<std::string, Object*, std::less<>> objects_;
     int failures_ = 0;
+    std::size_t moreLine_ = 0; // index in errors_ of the "and N more" line
 };
 
 // Text names of an enum's values, in value order, for scene files:

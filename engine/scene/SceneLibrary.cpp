@@ -1,5 +1,6 @@
 #include "engine/scene/SceneLibrary.hpp"
 
+#include "engine/core/Files.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/scene/Assets.hpp"
@@ -187,12 +188,26 @@ Object* Builder::fromTemplate(const json& ref, const std::string& path, const st
     return root;
 }
 
+// Scene data beyond these bounds is a slip of the keyboard, and would make physics lose precision
+// or drawing ask for gigabytes: it is refused at load.
+constexpr float maxCoordinate = 1e6f;
+constexpr float maxScale = 1e3f;
+constexpr float minCell = 1e-3f, maxCell = 1e3f;
+
+bool within(Vec3 v, float bound) {
+    return std::abs(v.x) <= bound && std::abs(v.y) <= bound && std::abs(v.z) <= bound;
+}
+
 void Builder::transform(Object& o, const json& data) {
     Transform& t = o.transform();
     if (data.contains("position")) {
         Vec3 p = t.localPosition();
-        if (FieldCodec<Vec3>::read(data["position"], p, ctx_))
-            t.setLocalPosition(p);
+        if (FieldCodec<Vec3>::read(data["position"], p, ctx_)) {
+            if (within(p, maxCoordinate))
+                t.setLocalPosition(p);
+            else
+                ctx_.error("\"position\" must lie within 1000000 of the origin");
+        }
     }
     if (data.contains("rotation")) {
         float r = 0;
@@ -202,8 +217,12 @@ void Builder::transform(Object& o, const json& data) {
     if (data.contains("scale")) {
         Vec3 s = t.localScale();
         s.z = 1;
-        if (FieldCodec<Vec3>::read(data["scale"], s, ctx_))
-            t.setLocalScale(s);
+        if (FieldCodec<Vec3>::read(data["scale"], s, ctx_)) {
+            if (within(s, maxScale))
+                t.setLocalScale(s);
+            else
+                ctx_.error("\"scale\" must lie between -1000 and 1000");
+        }
     }
 }
 
@@ -289,8 +308,9 @@ void Builder::terrain(const json& data) {
     float cell = 1;
     if (data.contains("origin"))
         FieldCodec<Vec2>::read(data["origin"], origin, ctx_);
-    if (data.contains("cell") && FieldCodec<float>::read(data["cell"], cell, ctx_) && cell <= 0) {
-        ctx_.error("\"cell\" must be above 0");
+    if (data.contains("cell") && FieldCodec<float>::read(data["cell"], cell, ctx_) &&
+        !(cell >= minCell && cell <= maxCell)) {
+        ctx_.error("\"cell\" must lie between 0.001 and 1000");
         return;
     }
     struct Entry {
@@ -424,6 +444,33 @@ std::string lineColumn(const std::string& text, std::size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
 
+// Scene, template and content readers walk their data recursively: nesting is bounded so that no
+// file can exhaust the stack.
+constexpr int maxJsonDepth = 200;
+
+// Where the text's arrays and objects first nest deeper than maxJsonDepth; npos when they do not.
+std::size_t tooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonDepth)
+                return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
 std::set<std::string> validating;
 
 } // namespace
@@ -444,7 +491,7 @@ std::shared_ptr<const Template> Template::loadAsset(Assets& assets, const std::s
     std::vector<std::string> errors;
     auto t = std::make_shared<Template>();
     t->path = path;
-    if (!std::filesystem::exists(file)) {
+    if (!fileExists(file)) {
         error = "no template \"" + path + "\" (looked for Prefabs/" + path + ".json)";
         return nullptr;
     }
@@ -486,6 +533,11 @@ bool SceneLibrary::readJson(const std::filesystem::path& file, const std::string
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string text = buffer.str();
+    if (const std::size_t at = tooDeep(text); at != std::string::npos) {
+        errors.push_back(shownName + ": " + lineColumn(text, at) + ": values nest more than " +
+                         std::to_string(maxJsonDepth) + " levels deep");
+        return false;
+    }
     try {
         out = json::parse(text);
     } catch (const json::parse_error& e) {
@@ -493,6 +545,12 @@ bool SceneLibrary::readJson(const std::filesystem::path& file, const std::string
         auto colon = what.find("syntax error");
         errors.push_back(shownName + ": " + lineColumn(text, e.byte == 0 ? 0 : e.byte - 1) + ": " +
                          (colon == std::string::npos ? what : what.substr(colon)));
+        return false;
+    } catch (const json::exception& e) {
+        // For one, a number too large for a double (1e999).
+        std::string what = e.what();
+        auto bracket = what.find("] ");
+        errors.push_back(shownName + ": " + (bracket == std::string::npos ? what : what.substr(bracket + 2)));
         return false;
     }
     return true;
@@ -597,8 +655,7 @@ bool SceneLibrary::checkAll(std::vector<std::string>& errors) {
     }
     for (const std::filesystem::path& folder : world_.assets().folders()) {
         const std::filesystem::path prefabs = folder / "Prefabs";
-        std::error_code missing;
-        if (!std::filesystem::exists(prefabs, missing))
+        if (!fileExists(prefabs))
             continue;
         std::vector<std::filesystem::path> files;
         for (auto& entry : std::filesystem::recursive_directory_iterator(prefabs))

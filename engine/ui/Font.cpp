@@ -1,5 +1,6 @@
 #include "engine/ui/Font.hpp"
 
+#include "engine/core/Files.hpp"
 #include "engine/scene/Assets.hpp"
 
 #include <array>
@@ -49,7 +50,7 @@ std::shared_ptr<const Font> Font::loadAsset(Assets& assets, const std::string& p
     if (regular.empty())
         return nullptr;
     std::shared_ptr<const Font> font;
-    if (std::filesystem::exists(regular)) {
+    if (fileExists(regular)) {
         if (!looksLikeFontFile(regular)) {
             error = "font \"" + path + "\": " + path + ".ttf is not a TrueType font";
             return nullptr;
@@ -58,7 +59,7 @@ std::shared_ptr<const Font> Font::loadAsset(Assets& assets, const std::string& p
         f->path = path;
         f->regular = regular;
         std::filesystem::path bold = assets.resolve(path + "-Bold.ttf", error);
-        f->bold = std::filesystem::exists(bold) && looksLikeFontFile(bold) ? bold : regular;
+        f->bold = fileExists(bold) && looksLikeFontFile(bold) ? bold : regular;
         font = f;
     } else if (path == standard()->path && looksLikeFontFile(standard()->regular)) {
         font = standard();

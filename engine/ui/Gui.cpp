@@ -1,5 +1,6 @@
 #include "engine/ui/Gui.hpp"
 
+#include "engine/core/Files.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/scene/Assets.hpp"
@@ -50,8 +51,9 @@ ImagePlacement placeImage(Rect area, Vec2 imageSize, ScaleMode mode) {
 
 Gui::Gui(World& world) {
     std::string error;
-    if (!world.assetsDir().empty() &&
-        std::filesystem::exists(world.assetsDir() / (std::string(defaultSkinPath) + ".json"))) {
+    std::filesystem::path skinFile = world.assetsDir() / defaultSkinPath;
+    skinFile += ".json";
+    if (!world.assetsDir().empty() && fileExists(skinFile)) {
         defaultSkin_ = GuiSkin::loadAsset(world.assets(), defaultSkinPath, error);
         if (!defaultSkin_)
             log::error(error);

@@ -1,5 +1,6 @@
 #include "engine/ui/GuiSkin.hpp"
 
+#include "engine/core/Files.hpp"
 #include "engine/core/World.hpp"
 #include "engine/scene/Assets.hpp"
 #include "engine/scene/LoadContext.hpp"
@@ -58,22 +59,27 @@ void readState(const json& data, const std::string& name, GuiStyleState& state, 
     readKey(data, "textColor", name + ".textColor", state.textColor, ctx);
 }
 
+// Padding is pixels on a screen: beyond this it is a slip, and would make text surfaces of gigabytes.
+constexpr float maxPadding = 1000;
+
 void readPadding(const json& data, Padding& out, LoadContext& ctx) {
     if (!data.contains("padding"))
         return;
     const json& v = data["padding"];
-    if (v.is_number()) {
+    auto isPadding = [](const json& x) {
+        return x.is_number() && x.get<double>() >= 0 && x.get<double>() <= maxPadding;
+    };
+    if (isPadding(v)) {
         float p = v.get<float>();
         out = {p, p, p, p};
         return;
     }
-    if (v.is_array() && v.size() == 4 &&
-        std::all_of(v.begin(), v.end(), [](const json& x) { return x.is_number(); })) {
+    if (v.is_array() && v.size() == 4 && std::all_of(v.begin(), v.end(), isPadding)) {
         out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
         return;
     }
     ctx.setWhere("padding");
-    ctx.error("expected a number or [left, right, top, bottom], got " + std::string(jsonTypeName(v)));
+    ctx.error("expected pixels from 0 to 1000, or [left, right, top, bottom] of them, got " + v.dump());
     ctx.setWhere("");
 }
 
@@ -185,7 +191,7 @@ std::shared_ptr<const GuiSkin> GuiSkin::loadAsset(Assets& assets, const std::str
     std::filesystem::path file = assets.resolve(shown, error);
     if (file.empty())
         return nullptr;
-    if (!std::filesystem::exists(file)) {
+    if (!fileExists(file)) {
         error = "no skin \"" + path + "\" (looked for " + shown + ")";
         return nullptr;
     }

@@ -104,6 +104,40 @@ TEST(CommandLine, TheGameExitsTwoOnBadOptionsAndReportsRuns) {
     EXPECT_NE(err.find("no scene \"Nowhere\" in the build list"), std::string::npos) << err;
 }
 
+TEST(CommandLine, PathsTooLongForTheSystemAreRefusedWithAMessage) {
+    const std::string tooLong = "/tmp/" + std::string(300, 'p');
+    std::string err;
+    EXPECT_EQ(runGame("--headless --frames 1 --assets " + tooLong, err), 1);
+    EXPECT_NE(err.find("no content folder at " + tooLong), std::string::npos) << err;
+    testing_support::TempAssets assets({"Main Menu"});
+    EXPECT_EQ(
+        runGame("--headless --frames 1 --assets " + assets.root().string() + " --config " + tooLong, err), 1);
+    EXPECT_NE(err.find(tooLong + ": cannot read the settings file: File name too long"), std::string::npos)
+        << err;
+}
+
+TEST(CommandLine, ARunThatCannotWriteItsFilesFails) {
+    testing_support::TempAssets assets({"Main Menu"});
+    const std::string run = "--headless --frames 3 --assets " + assets.root().string() + " --prefs " +
+                            (assets.root() / "p.sqlite").string();
+    // Under a file, where no folder can be made.
+    assets.write("blocker", "a file");
+    const std::string nowhere = (assets.root() / "blocker" / "f").string();
+    const struct {
+        std::string option, message;
+    } cases[] = {
+        {"--report '" + nowhere + ".json'", "cannot write the report to " + nowhere + ".json"},
+        {"--record '" + nowhere + ".input'", "could not be recorded to " + nowhere + ".input"},
+        {"--screenshot '" + nowhere + ".png'", nowhere + ".png"},
+        {"--screenshot '" + nowhere + ".png' --screenshot-frames 1", nowhere},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(runGame(run + " " + c.option, err), 1) << c.option;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
 TEST(CommandLine, CheckFailsWithExactMessagesOnBrokenFiles) {
     testing_support::TempAssets assets({"Main Menu", "Broken"});
     std::string err;

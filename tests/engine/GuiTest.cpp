@@ -216,7 +216,13 @@ TEST(Gui, BrokenSkinsAreRefusedWithTheirProblem) {
         {R"({"styles": {"a": {"font": "Fonts/Nope"}}})",
          f + "styles/a: font: no font \"Fonts/Nope\" (looked for Fonts/Nope.ttf)"},
         {R"({"styles": {"a": {"padding": [1, 2]}}})",
-         f + "styles/a: padding: expected a number or [left, right, top, bottom], got a list"},
+         f + "styles/a: padding: expected pixels from 0 to 1000, or [left, right, top, bottom] of them, got "
+             "[1,2]"},
+        {R"({"styles": {"a": {"padding": -4}}})", f + "styles/a: padding: expected pixels from 0 to 1000, or "
+                                                      "[left, right, top, bottom] of them, got -4"},
+        {R"({"styles": {"a": {"padding": [0, 0, 0, 1e9]}}})",
+         f + "styles/a: padding: expected pixels from 0 to 1000, or [left, right, top, bottom] of them, got "
+             "[0,0,0,1000000000.0]"},
         {R"({"styles": []})", f + "(file): styles: expected an object of named styles, got a list"},
         {R"([1])", f + "(file): expected a skin (an object), got a list"},
         {R"({"styles": {)", ""},

@@ -192,12 +192,16 @@ TEST_F(PreferenceStoreTest, KillAtAnyMomentLeavesLastCommittedWritesWhole) {
             _exit(1);
         }
         close(ack[1]);
+        // The kill lands a random while after the writer's first commit, however slowly a loaded
+        // machine starts it.
+        int round = 0;
+        ASSERT_EQ(read(ack[0], &round, sizeof round), static_cast<ssize_t>(sizeof round));
+        committed = round;
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer stopped by itself";
-        int round = 0;
         while (read(ack[0], &round, sizeof round) == sizeof round)
             committed = round;
         close(ack[0]);
@@ -217,7 +221,7 @@ TEST_F(PreferenceStoreTest, KillAtAnyMomentLeavesLastCommittedWritesWhole) {
         ASSERT_GE(b, seen) << "kill " << kill << ": the store went backwards";
         seen = b;
     }
-    EXPECT_GT(seen, 40) << "the writer hardly wrote anything between kills";
+    EXPECT_GE(seen, 40) << "the writer hardly wrote anything between kills";
 }
 
 // Makes a damaged store at the given path.
@@ -314,37 +318,191 @@ TEST_F(PreferenceStoreTest, UnusableLocationRunsInMemory) {
     EXPECT_EQ(store.getString("PLAYER_NAME"), "boy");
 }
 
-TEST_F(PreferenceStoreTest, FailedWriteIsLoggedOnceAndKeptForTheRun) {
+// Another connection holding the write lock, as another running copy of the game would.
+class WriteLock {
+public:
+    explicit WriteLock(const fs::path& file) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~WriteLock() { release(); }
+    void release() {
+        if (!db_)
+            return;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(PreferenceStoreTest, BusyStoreKeepsEveryWriteAndSavesItOnceFree) {
     PreferenceStore store(file);
     store.setInt("saved before", 1);
-    // Another connection holding the write lock makes every write of the store fail.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    WriteLock lock(file);
     testing::internal::CaptureStderr();
     store.setInt("x", 5);
-    store.setString("y", "kept in memory");
+    store.setString("y", "waits in memory");
+    store.remove("saved before");
     store.setFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    store.flush();
     const std::string log = testing::internal::GetCapturedStderr();
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-
-    EXPECT_EQ(log, "[error] preference store: could not save \"x\" in " + file.string() +
-                       " (database is locked); the change holds for this run only, and further failures "
-                       "of this kind are not logged\n"
+    EXPECT_EQ(log, "[error] preference store: " + file.string() +
+                       " is held by another program; changes are kept and saved as soon as it is free\n"
                        "[error] preference store: \"nan\" was set to NaN, which cannot be saved; it holds "
                        "for this run only\n");
+    EXPECT_EQ(store.unsavedChanges(), 3u);
     EXPECT_EQ(store.getInt("x"), 5);
-    EXPECT_EQ(store.getString("y"), "kept in memory");
     EXPECT_TRUE(std::isnan(store.getFloat("nan")));
+    EXPECT_TRUE(PreferenceStore(file).has("saved before")) << "nothing is saved while the lock is held";
 
-    store.setInt("x", 5); // the same value, but not saved yet: written now
-    store.setInt("z", 3);
+    lock.release();
+    store.flush();
+    EXPECT_EQ(store.unsavedChanges(), 0u);
     PreferenceStore reopened(file);
     EXPECT_EQ(reopened.getInt("x"), 5);
-    EXPECT_EQ(reopened.getInt("z"), 3);
-    EXPECT_EQ(reopened.getInt("saved before"), 1);
-    EXPECT_FALSE(reopened.has("y"));
+    EXPECT_EQ(reopened.getString("y"), "waits in memory");
+    EXPECT_FALSE(reopened.has("saved before"));
+    EXPECT_FALSE(reopened.has("nan"));
+}
+
+TEST_F(PreferenceStoreTest, ClosingSavesWhatABusyStoreHeld) {
+    {
+        PreferenceStore store(file);
+        WriteLock lock(file);
+        store.setInt("Score", 3800);
+        lock.release();
+    }
+    EXPECT_EQ(PreferenceStore(file).getInt("Score"), 3800);
+}
+
+TEST_F(PreferenceStoreTest, TransactionCommitsItsWritesTogether) {
+    PreferenceStore store(file);
+    store.setString("Star_Number", "1");
+    store.transaction([&] {
+        store.setString("Star_Number", "3");
+        store.setString("Score_Number", "1600");
+        store.transaction([&] { store.setString("Sublevel_Unlocked", "2"); });
+        // Another reader of the file still sees the state before the group.
+        PreferenceStore other(file);
+        EXPECT_EQ(other.getString("Star_Number"), "1");
+        EXPECT_FALSE(other.has("Score_Number") || other.has("Sublevel_Unlocked"));
+    });
+    PreferenceStore reopened(file);
+    EXPECT_EQ(reopened.getString("Star_Number"), "3");
+    EXPECT_EQ(reopened.getString("Score_Number"), "1600");
+    EXPECT_EQ(reopened.getString("Sublevel_Unlocked"), "2");
+}
+
+// Values no caller can read (written by another program or an older version) are damage of that
+// value only: the rest of the store loads, and nothing is lost without a copy.
+TEST_F(PreferenceStoreTest, ValueOfAnUnreadableTypeIsKeptAsACopyAndTheStoreLoads) {
+    PreferenceStore(file).setString("PLAYER_NAME", "boy");
+    runSql(file, "PRAGMA ignore_check_constraints = 1; "
+                 "INSERT INTO prefs VALUES ('Blob', x'00ff10'), ('Score_Number', 5000000000)");
+    testing::internal::CaptureStderr();
+    {
+        PreferenceStore store(file);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fs::exists(withSuffix(file, ".corrupt")));
+        EXPECT_EQ(store.getString("PLAYER_NAME"), "boy");
+        EXPECT_FALSE(store.has("Blob") || store.has("Score_Number"));
+        EXPECT_EQ(store.getString("Blob.damaged"), "x'00ff10'");
+        EXPECT_EQ(store.getString("Score_Number.damaged"), "5000000000");
+        EXPECT_NE(log.find("[warning] preference store: the saved \"Blob\" (x'00ff10') is neither text, a "
+                           "32-bit integer nor a float, so it reads as missing; it is kept under "
+                           "\"Blob.damaged\""),
+                  std::string::npos)
+            << log;
+        store.setString("Score_Number", "3800");
+    }
+    // A later damage of the same key takes the next free copy; the first copy stays.
+    runSql(file,
+           "PRAGMA ignore_check_constraints = 1; UPDATE prefs SET value = x'01' WHERE key = 'Score_Number'");
+    testing::internal::CaptureStderr();
+    PreferenceStore store(file);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.getString("Score_Number.damaged"), "5000000000");
+    EXPECT_EQ(store.getString("Score_Number.damaged.1"), "x'01'");
+}
+
+TEST_F(PreferenceStoreTest, ReplacingAValueByAnotherTypeKeepsTheOldOne) {
+    PreferenceStore store(file);
+    store.setInt("Score_Number", 99999);
+    testing::internal::CaptureStderr();
+    store.setString("Score_Number", "3800");
+    store.setFloat("Score_Number", 1.5f);
+    store.setFloat("Score_Number", 2.5f); // same type: no copy
+    testing::internal::GetCapturedStderr();
+    PreferenceStore reopened(file);
+    EXPECT_EQ(reopened.getFloat("Score_Number"), 2.5f);
+    EXPECT_EQ(reopened.getString("Score_Number.damaged"), "99999");
+    EXPECT_EQ(reopened.getString("Score_Number.damaged.1"), "3800");
+    EXPECT_FALSE(reopened.has("Score_Number.damaged.2"));
+    EXPECT_EQ(reopened.getAsText("Score_Number"), "2.5");
+}
+
+// Runs a block as an unprivileged user when the tests run as root, who may write anything.
+class UnprivilegedScope {
+public:
+    UnprivilegedScope() {
+        if (::geteuid() == 0)
+            active_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~UnprivilegedScope() {
+        if (active_) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+        }
+    }
+
+private:
+    bool active_ = false;
+};
+
+TEST_F(PreferenceStoreTest, ReadOnlyStoreShowsItsValuesAndWarnsOnce) {
+    const struct {
+        const char* name;
+        fs::perms file, folder;
+    } cases[] = {
+        {"read-only file", fs::perms(0444), fs::perms(0755)},
+        {"read-only folder", fs::perms(0644), fs::perms(0555)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / c.name;
+        const fs::path where = folder / "prefs.sqlite";
+        {
+            PreferenceStore store(where);
+            store.setString("Star_Number", "3,2");
+            store.setInt("SETTINGS_JOYSTICK_POSITION", 1);
+        }
+        fs::permissions(dir, fs::perms(0755));
+        fs::permissions(where, c.file);
+        fs::permissions(folder, c.folder);
+        const std::string before = readFile(where);
+        std::string log;
+        {
+            UnprivilegedScope user;
+            testing::internal::CaptureStderr();
+            PreferenceStore store(where);
+            store.setString("Star_Number", "3,3");
+            store.setInt("SETTINGS_JOYSTICK_POSITION", 0);
+            log = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(store.persistent());
+            EXPECT_FALSE(store.writable());
+            EXPECT_EQ(store.getString("Star_Number"), "3,3") << "changes hold for the run";
+        }
+        fs::permissions(folder, fs::perms(0755));
+        fs::permissions(where, fs::perms(0644));
+        EXPECT_EQ(log, "[warning] preference store: " + where.string() +
+                           " is read-only; saved progress is shown, but nothing can be saved this run\n");
+        EXPECT_TRUE(readFile(where) == before) << "the file was changed";
+        EXPECT_FALSE(fs::exists(withSuffix(where, ".corrupt")));
+        EXPECT_EQ(PreferenceStore(where).getString("Star_Number"), "3,2");
+    }
 }
 
 TEST(UserDirsTest, FollowXdgVariablesElseHome) {

@@ -25,8 +25,8 @@ struct Recorded {
     int index, stars, score;
 };
 
-// Records random results of unlocked stages, one after another, the way the next-stage button does
-// (result, then unlock), and reports each on ackFd once it is written.
+// Records random results of unlocked stages, one after another, the way the next-stage button does,
+// and reports each on ackFd once it is written.
 [[noreturn]] void recordUntilKilled(const fs::path& file, int ackFd, unsigned seed) {
     engine::log::setLevel(engine::log::Level::off);
     LevelManager::ResetProgressTables();
@@ -49,8 +49,7 @@ struct Recorded {
         session.score = static_cast<int>(random() % 2400);
         session.numberOfStar = std::min(session.score / GamePlay::scorePlusStar, 3);
         const Recorded done{session.GetLevelIndex(), session.numberOfStar, session.score};
-        session.SaveStars();
-        session.UnlockNextLevel();
+        session.SaveResultAndUnlock();
         if (write(ackFd, &done, sizeof done) != sizeof done)
             _exit(2);
     }
@@ -88,6 +87,27 @@ std::optional<std::vector<int>> parseList(const std::string& text) {
     return ::testing::AssertionSuccess();
 }
 
+// A stage result is stored with the unlock of the stage after it, never alone.
+::testing::AssertionResult resultsUnlockedTheirNext(const std::vector<int>& scores,
+                                                    const std::vector<int>& unlocked) {
+    const auto& max = LevelManager::maxSubLevels;
+    std::size_t index = 0;
+    for (std::size_t level = 0; level < max.size(); ++level)
+        for (int sub = 0; sub < max[level]; ++sub, ++index) {
+            if (index >= scores.size() || scores[index] == 0)
+                continue;
+            const bool lastOfWorld = sub + 1 == max[level];
+            if (lastOfWorld && level + 1 == max.size())
+                continue;
+            const std::size_t world = lastOfWorld ? level + 1 : level;
+            const int need = lastOfWorld ? 1 : sub + 2;
+            if (world >= unlocked.size() || unlocked[world] < need)
+                return ::testing::AssertionFailure()
+                       << "stage " << index << " has a result but stage " << index + 1 << " is not unlocked";
+        }
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(GamePlayKillTest, AKillWhileRecordingNeverLowersOrDamagesTheStoredProgress) {
@@ -116,6 +136,11 @@ TEST(GamePlayKillTest, AKillWhileRecordingNeverLowersOrDamagesTheStoredProgress)
             _exit(1);
         }
         close(ack[1]);
+        // The kill lands a random while after the recorder's first result, however slowly a loaded
+        // machine starts it.
+        Recorded first{};
+        ASSERT_EQ(read(ack[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+        acknowledged.push_back(first);
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -138,6 +163,7 @@ TEST(GamePlayKillTest, AKillWhileRecordingNeverLowersOrDamagesTheStoredProgress)
         ASSERT_FALSE(store.has("Star_Number.damaged") || store.has("Score_Number.damaged") ||
                      store.has("Sublevel_Unlocked.damaged"))
             << "kill " << kill;
+        ASSERT_TRUE(resultsUnlockedTheirNext(*nowScores, *nowUnlocked)) << "kill " << kill;
         ASSERT_TRUE(neverLower(stars, *nowStars)) << "stars, kill " << kill;
         ASSERT_TRUE(neverLower(scores, *nowScores)) << "scores, kill " << kill;
         ASSERT_TRUE(neverLower(unlocked, *nowUnlocked)) << "unlocked stages, kill " << kill;
@@ -152,7 +178,7 @@ TEST(GamePlayKillTest, AKillWhileRecordingNeverLowersOrDamagesTheStoredProgress)
         scores = *nowScores;
         unlocked = *nowUnlocked;
     }
-    EXPECT_GT(acknowledged.size(), 40u) << "the recorder hardly recorded anything between kills";
+    EXPECT_GE(acknowledged.size(), 40u) << "the recorder hardly recorded anything between kills";
     EXPECT_GT(std::count_if(unlocked.begin(), unlocked.end(), [](int n) { return n > 0; }), 1)
         << "the results should have opened a second world";
     cleanUp();

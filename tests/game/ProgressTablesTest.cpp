@@ -92,10 +92,34 @@ TEST_F(ProgressTables, SavingOverDamagedTextKeepsACopy) {
     LevelManager::SaveLevels(*prefs);
     EXPECT_EQ(prefs->getString("Sublevel_Unlocked"), "3,0,1,0,0,0,0,0");
     EXPECT_EQ(prefs->getString("Sublevel_Unlocked.damaged"), "3,zz,1");
-    // A second save keeps the first copy.
+    // A second damage keeps the first copy and takes the next name.
     prefs->setString("Sublevel_Unlocked", "q");
     LevelManager::SaveLevels(*prefs);
     EXPECT_EQ(prefs->getString("Sublevel_Unlocked.damaged"), "3,zz,1");
+    EXPECT_EQ(prefs->getString("Sublevel_Unlocked.damaged.1"), "q");
+}
+
+TEST_F(ProgressTables, NumbersStoredAsNumbersAreRead) {
+    prefs->setInt("Score_Number", 99999);
+    prefs->setInt("Star_Number", 2);
+    prefs->setFloat("Sublevel_Unlocked", 3.0f);
+    LevelManager::InitStars(*prefs);
+    LevelManager::InitScores(*prefs);
+    LevelManager::MergeUnlockedLevels(*prefs);
+    EXPECT_EQ(LevelManager::starNumbers, std::vector<int>{2});
+    EXPECT_EQ(LevelManager::levelScores, std::vector<int>{99999});
+    EXPECT_EQ(LevelManager::subLevelsUnlocked[0], 3);
+    LevelManager::SaveList(*prefs, LevelManager::SCORE_NUMBER, LevelManager::levelScores);
+    EXPECT_EQ(prefs->getString("Score_Number"), "99999");
+    EXPECT_EQ(prefs->getString("Score_Number.damaged"), "99999")
+        << "the number is kept before its type changes";
+}
+
+TEST_F(ProgressTables, HugeStarCountsSaturateTheirPoints) {
+    prefs->setString("Star_Number", "4294968,2147483647");
+    LevelManager::InitStars(*prefs);
+    LevelManager::InitScores(*prefs);
+    EXPECT_EQ(LevelManager::levelScores, (std::vector<int>{INT32_MAX, INT32_MAX}));
 }
 
 TEST(StageIndex, FlattensWorldsAndStages) {

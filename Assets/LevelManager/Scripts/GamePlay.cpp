@@ -197,6 +197,19 @@ void GamePlay::SaveStars() {
     SaveInitLevelScores(x);
 }
 
+std::string GamePlay::SaveResultAndUnlock() {
+    std::string next;
+    auto record = [&] {
+        SaveStars();
+        next = UnlockNextLevel();
+    };
+    if (auto* store = prefs())
+        store->transaction(record);
+    else
+        record();
+    return next;
+}
+
 void GamePlay::SaveInitLevelScores(int index) {
     auto* store = prefs();
     if (!store)

@@ -85,6 +85,9 @@ public:
     bool isNewMainLevelNext();
     // Records numberOfStar and score for this stage; a stored best is never lowered.
     void SaveStars();
+    // SaveStars() then UnlockNextLevel(), saved in one commit: a kill keeps the whole stage result
+    // or none of it. Returns UnlockNextLevel()'s scene.
+    std::string SaveResultAndUnlock();
     // The stored best score of this stage.
     int GetLevelTopScore();
     // The flattened index (0 to 31) of this stage.

@@ -57,15 +57,10 @@ bool damaged(std::string_view text) {
     return false;
 }
 
-void warnDamaged(const char* key, const std::string& text) {
-    engine::log::warning("the saved \"", key, "\" holds pieces that are not numbers (\"", text,
-                         "\"); they count as 0 and the text is kept under \"", key, ".damaged\"");
-}
-
 } // namespace
 
 void LevelManager::InitStars(engine::PreferenceStore& prefs) {
-    const std::string text = prefs.getString(STAR_NUMBER);
+    const std::string text = prefs.getAsText(STAR_NUMBER);
     if (text.empty())
         return;
     starNumbers.clear();
@@ -74,15 +69,16 @@ void LevelManager::InitStars(engine::PreferenceStore& prefs) {
 }
 
 void LevelManager::InitScores(engine::PreferenceStore& prefs) {
-    const std::string text = prefs.getString(SCORE_NUMBER);
+    const std::string text = prefs.getAsText(SCORE_NUMBER);
     levelScores.clear();
     for (auto piece : split(text, true))
         levelScores.push_back(parseDecimal(piece).value_or(0));
     for (std::size_t i = 0; i < starNumbers.size(); ++i) {
         if (levelScores.size() <= i)
             levelScores.push_back(0);
+        // An edited store may hold any star count: the points it gives stop at the largest int.
         if (levelScores[i] == 0 && starNumbers[i] > 0)
-            levelScores[i] = starNumbers[i] * 500;
+            levelScores[i] = starNumbers[i] > INT32_MAX / 500 ? INT32_MAX : starNumbers[i] * 500;
     }
 }
 
@@ -107,7 +103,7 @@ void LevelManager::SaveLevels(engine::PreferenceStore& prefs) {
 }
 
 void LevelManager::MergeUnlockedLevels(engine::PreferenceStore& prefs) {
-    const std::string text = prefs.getString(SUBLEVEL_UNLOCKED);
+    const std::string text = prefs.getAsText(SUBLEVEL_UNLOCKED);
     if (text.empty())
         return;
     auto pieces = split(text, false);
@@ -134,12 +130,9 @@ std::string LevelManager::JoinNumbers(const std::vector<int>& numbers) {
 
 void LevelManager::SaveList(engine::PreferenceStore& prefs, const char* key,
                             const std::vector<int>& numbers) {
-    const std::string old = prefs.getString(key);
-    const std::string backup = std::string(key) + ".damaged";
-    if (damaged(old) && !prefs.has(backup)) {
-        warnDamaged(key, old);
-        prefs.setString(backup, old);
-    }
+    const std::string old = prefs.getAsText(key);
+    if (damaged(old))
+        prefs.keepDamaged(key, old, "holds pieces that are not numbers, which count as 0");
     prefs.setString(key, JoinNumbers(numbers));
 }
 

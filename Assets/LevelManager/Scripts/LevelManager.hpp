@@ -92,8 +92,9 @@ public:
     static int StageIndex(int level, int subLevel);
     // Numbers joined with "," and no spaces.
     static std::string JoinNumbers(const std::vector<int>& numbers);
-    // Writes a list under a progress key. A stored text with pieces that are not numbers is copied
-    // aside under KEY + ".damaged" before it is first overwritten, so an edited store loses nothing.
+    // Writes a list under a progress key. A stored value with pieces that are not numbers is kept as a
+    // damaged copy (PreferenceStore::keepDamaged) before it is overwritten, so an edited store loses
+    // nothing. Lists are read from text or from a number stored as a number.
     static void SaveList(engine::PreferenceStore& prefs, const char* key, const std::vector<int>& numbers);
     // Back to a fresh install's tables (tests start from here).
     static void ResetProgressTables();

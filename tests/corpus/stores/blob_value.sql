@@ -1,0 +1,1 @@
+INSERT INTO prefs VALUES ('Star_Number', x'332c32');

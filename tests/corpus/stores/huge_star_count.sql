@@ -1,0 +1,1 @@
+INSERT INTO prefs VALUES ('Star_Number', '4294968,3');

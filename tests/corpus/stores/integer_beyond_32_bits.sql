@@ -1,0 +1,1 @@
+INSERT INTO prefs VALUES ('Score_Number', 99999999999);
