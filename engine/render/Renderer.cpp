@@ -641,10 +641,11 @@ void Renderer::pace() {
         return;
     }
     nextPresent_ += period;
-    // A frame that ran late starts the count again rather than hurrying the next ones.
-    if (nextPresent_ < now)
+    // A frame a little late (a sleep that overslept) is made up by the next ones, so the rate holds; one
+    // more than a frame late starts the count again rather than hurrying a burst of frames.
+    if (nextPresent_ + period < now)
         nextPresent_ = now;
-    else
+    else if (now < nextPresent_)
         std::this_thread::sleep_until(nextPresent_);
 }
 
