@@ -193,6 +193,8 @@ void LevelMusic::Play(const Clip& clip, bool cont, bool random) {
         return;
     source->clip = clip;
     auto* prefs = world().service<engine::PreferenceStore>();
+    if (cont)
+        storePosition();
     if (cont && prefs) {
         const float saved = prefs->getFloat(SETTINGS_LAST_CLIP_POSITION, 0);
         if (saved > 0 && prefs->getString(SETTINGS_LAST_CLIP_NAME) == clip->name())
@@ -214,12 +216,26 @@ void LevelMusic::onPhysicsStep() {
     engine::AudioSource* source = myAudioSource.get();
     if (!source)
         return;
-    if (source->isPlaying()) {
-        if (auto* prefs = world().service<engine::PreferenceStore>())
-            prefs->setFloat(SETTINGS_LAST_CLIP_POSITION, static_cast<float>(source->time()));
-    } else if (playNextRandom) {
+    if (source->isPlaying())
+        unsavedPosition_ = static_cast<float>(source->time());
+    else if (playNextRandom)
         PlayRandom();
-    }
+}
+
+void LevelMusic::storePosition() {
+    auto* prefs = world().service<engine::PreferenceStore>();
+    if (unsavedPosition_ && prefs)
+        prefs->setFloat(SETTINGS_LAST_CLIP_POSITION, *unsavedPosition_);
+    unsavedPosition_.reset();
+}
+
+void LevelMusic::onApplicationPause(bool paused) {
+    if (paused)
+        storePosition();
+}
+
+void LevelMusic::onRemoved() {
+    storePosition();
 }
 
 void LevelMusic::onReport(nlohmann::json& report) {

@@ -4,6 +4,7 @@
 #include "engine/core/Script.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@ class AudioSource;
 // The scene's background music: on its first frame it picks a clip for the stage or scene from a
 // fixed table and plays it on the audio source of its object. The clip's name and position are kept
 // in the preference store, so a menu scene that plays the clip the last scene played goes on from
-// where that one left it. Stage scripts and props switch to story clips with the Play operations;
-// the last world plays every clip in a random order.
+// where that one left it. The position is followed in memory every step and written when the scene
+// ends, when the game is paused or quits, and before a continue-mode Play reads it. Stage scripts and props
+// switch to story clips with the Play operations; the last world plays every clip in a random order.
 class LevelMusic : public engine::Script {
 public:
     using Clip = std::shared_ptr<const engine::AudioClip>;
@@ -79,6 +81,8 @@ public:
 protected:
     void onFirstFrame() override;
     void onPhysicsStep() override;
+    void onApplicationPause(bool paused) override;
+    void onRemoved() override;
 
 private:
     // Puts `clip` on the source and plays it, unless the source already holds a clip of that name and
@@ -87,4 +91,9 @@ private:
     void Play(const Clip& clip, bool cont, bool random);
     // The name PlayLevelMusic gets on the first frame: the stage of the level session, else the scene's.
     std::string sceneMusicName() const;
+    // Writes the position followed since the last write, if any.
+    void storePosition();
+
+    // The play position of the last step that found the source playing, not yet in the store.
+    std::optional<float> unsavedPosition_;
 };

@@ -92,6 +92,13 @@ void AdOverlay::drawText(SDL_Renderer* renderer, const std::string& text, int pi
 void AdOverlay::draw() {
     if (!network_.anyShowing())
         return;
+    Renderer* renderer = world_.service<Renderer>();
+    if (renderer && network_.showing())
+        // The countdown moves every frame: a frame with an advert up is always drawn anew.
+        renderer->drawLater(world_.time().frameCount, [this] { paint(); });
+}
+
+void AdOverlay::paint() {
     const auto shown = network_.showing();
     Renderer* renderer = world_.service<Renderer>();
     if (!shown || !renderer || !renderer->sdlRenderer())

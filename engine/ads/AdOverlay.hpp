@@ -40,6 +40,8 @@ public:
     void draw() override;
 
 private:
+    // Draws the advert shown now (when the renderer makes the frame).
+    void paint();
     _TTF_Font* font(int pixels);
     void drawText(SDL_Renderer* renderer, const std::string& text, int pixels, Vec2 center);
 

@@ -30,14 +30,50 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 
 namespace engine {
 
 namespace {
 
-bool writeReport(World& world, const std::filesystem::path& file) {
+// Seconds since the kernel started this process (so the loading of libraries counts too), from
+// /proc/self/stat's start time; since main started where that cannot be read.
+double secondsSinceProcessStart() {
+    static const auto mainStarted = std::chrono::steady_clock::now();
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Field 22 (start time in clock ticks since boot) counts from the ')' that ends field 2.
+    std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(')') + 1)));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    timespec now{};
+    char* end = nullptr;
+    const double ticks = std::strtod(field.c_str(), &end);
+    if (!fields || end == field.c_str() || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - mainStarted).count();
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
+           ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The most memory the process has held so far (VmHWM), MiB; 0 where it cannot be read.
+double peakMemoryMiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::strtod(line.c_str() + 6, nullptr) / 1024; // given in kB
+    return 0;
+}
+
+bool writeReport(World& world, const std::string& renderer, double startupSeconds,
+                 const std::filesystem::path& file) {
     nlohmann::json report;
+    report["renderer"] = renderer;
+    // Figures of this process, which differ between two runs of the same input.
+    report["process"] = {{"startupSeconds", startupSeconds}, {"peakMemoryMiB", peakMemoryMiB()}};
     report["scene"] = world.sceneName();
     report["buildIndex"] = world.sceneIndex();
     report["frames"] = world.time().frameCount;
@@ -133,6 +169,7 @@ int checkContent(const std::filesystem::path& assets, const std::vector<std::fil
 }
 
 int runGame(const Options& options, const std::filesystem::path& executable) {
+    secondsSinceProcessStart(); // starts the fallback clock
     log::Level level = log::Level::info;
     log::parseLevel(options.logLevel, level);
     log::setLevel(level);
@@ -198,13 +235,18 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     view.width = options.width;
     view.height = options.height;
     view.vsync = !options.headless;
-    view.frameCap = options.headless ? 0 : options.fps.value_or(60);
+    view.frameCap = options.headless ? 0 : options.fps.value_or(RendererOptions::displayRate);
+    view.software = settings.displayRenderer == "software";
+    view.accelerated = settings.displayRenderer == "accelerated";
+    // Nobody sees a headless run's pixels unless it takes a screenshot: the game runs the same without.
+    view.draw = !options.headless || !options.screenshot.empty();
     auto& renderer = world.addSystem<Renderer>(world, view);
     if (!renderer.ok() && !options.headless) {
         log::error(renderer.error());
         log::info("playing headless instead (no window)");
         view.headless = true;
         view.frameCap = 0;
+        view.draw = !options.screenshot.empty();
         renderer.open(view);
     }
     if (!renderer.ok()) {
@@ -241,6 +283,7 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     if (!world.loadSceneNow(scene))
         return 1;
 
+    double startupSeconds = 0;
     const double frameSeconds = 1.0 / options.fps.value_or(60.0);
     auto last = std::chrono::steady_clock::now();
     for (;;) {
@@ -261,6 +304,11 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
         // Writes that found the store busy are retried here, never waited for.
         prefs.flush();
         renderer.present();
+        if (world.time().frameCount == 1) {
+            startupSeconds = secondsSinceProcessStart();
+            log::debug("first frame ", renderer.drawing() ? "shown" : "run (not drawn)", " ", startupSeconds,
+                       " s after the process started");
+        }
         if (!options.frames && !options.seconds && options.headless && world.time().frameCount >= 600)
             break; // a headless run with no end set plays ten seconds
     }
@@ -273,7 +321,7 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
         written = false;
     }
     if (!options.report.empty())
-        written = writeReport(world, options.report) && written;
+        written = writeReport(world, renderer.rendererName(), startupSeconds, options.report) && written;
     if (!scripted.failure().empty()) {
         log::error(scripted.failure());
         return 1;

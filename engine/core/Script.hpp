@@ -49,6 +49,8 @@ protected:
     virtual void onTriggerExit(Collider& other) { (void)other; }
     virtual void onCollisionEnter(const Collision& collision) { (void)collision; }
     virtual void onCollisionExit(const Collision& collision) { (void)collision; }
+    // The game went to the background or was minimised (paused true), or came back (false).
+    virtual void onApplicationPause(bool paused) { (void)paused; }
 
 private:
     friend class World;

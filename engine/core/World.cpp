@@ -327,6 +327,11 @@ void World::collectReport(nlohmann::json& report) {
             guarded(*s, "report", [&] { s->onReport(report); });
 }
 
+void World::applicationPaused(bool paused) {
+    forEachScript(
+        [paused](Script& s) { guarded(s, "application pause", [&] { s.onApplicationPause(paused); }); });
+}
+
 template <class F> void World::sendToScripts(Object& target, F&& call) {
     // Contacts reach every created script of the object, enabled or not, so a handler can enable it.
     if (!target.live_ || !target.activeInHierarchy())

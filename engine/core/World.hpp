@@ -147,6 +147,8 @@ public:
     void runGuiPass();
     // Runs every script's report hook into the summary.
     void collectReport(nlohmann::json& report);
+    // Tells every started script that the game was paused (sent to the background) or resumed.
+    void applicationPaused(bool paused);
     // Asks the program to end after this frame (a menu's quit button).
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }

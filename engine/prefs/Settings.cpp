@@ -100,6 +100,12 @@ const char* certificateFile(std::string_view text) {
     return "must name an existing certificate file, or be empty for the system's certificates";
 }
 
+const char* rendererChoice(std::string_view text) {
+    return text == "auto" || text == "software" || text == "accelerated"
+               ? nullptr
+               : "must be \"auto\", \"software\" or \"accelerated\"";
+}
+
 const char* adsMode(std::string_view text) {
     return text == "off" || text == "simulated" ? nullptr : "must be \"off\" or \"simulated\"";
 }
@@ -124,6 +130,7 @@ const Row rows[] = {
     {"highscore.query_value", Text{&Settings::highscoreQueryValue, tenDigits}},
     {"highscore.app_token", Text{&Settings::highscoreAppToken, fortyHexDigits}, secret},
     {"highscore.ca_file", Text{&Settings::highscoreCaFile, certificateFile}},
+    {"display.renderer", Text{&Settings::displayRenderer, rendererChoice}},
     {"ads.mode", Text{&Settings::adsMode, adsMode}},
     {"ads.test_mode", Flag{&Settings::adsTestMode}},
     {"ads.interstitial_unit", Text{&Settings::adsInterstitialUnit, unitId}, secret},

@@ -25,6 +25,8 @@ struct Settings {
     std::string highscoreCaFile; // CA certificates (PEM) trusted instead of the system's; empty: the system's
 
     // Adverts.
+    std::string displayRenderer = "auto"; // "auto", "software" or "accelerated"
+
     std::string adsMode = "off"; // "off" or "simulated"
     bool adsTestMode = true;     // load with adsTestUnit, not the production units
     std::string adsInterstitialUnit = "ew-interstitial-0001"; // production interstitial unit; secret

@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.hpp"
 
+#include "engine/core/Fingerprint.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/render/Camera.hpp"
@@ -24,17 +25,43 @@ constexpr float defaultLensSize = 5;
 constexpr float smallestLensSize = 1e-3f;
 // A tiled sprite makes at most this many copies along each axis.
 constexpr int maxTilesPerAxis = 1024;
-// Headroom over the display rate before present() sleeps although vsync is on: the sleep only
-// catches a vsync that does not actually block (some drivers and compositors).
+// Headroom over the display rate before present() sleeps although vsync is on.
 constexpr double vsyncGuardFactor = 1.25;
 
 Uint8 toByte(float component) {
     return static_cast<Uint8>(std::lround(clamp(component, 0, 1) * 255));
 }
 
+std::uint32_t rgba(const Color& c) {
+    return std::uint32_t(toByte(c.r)) << 24 | std::uint32_t(toByte(c.g)) << 16 |
+           std::uint32_t(toByte(c.b)) << 8 | toByte(c.a);
+}
+
 // True when the world rectangles a and b share no point.
 bool apart(const Rect& a, const Rect& b) {
     return a.x > b.x + b.width || b.x > a.x + a.width || a.y > b.y + b.height || b.y > a.y + a.height;
+}
+
+// A device a GPU driver draws through: a DRM node (Mesa, open drivers) or NVIDIA's own. Without one,
+// Mesa's OpenGL can only rasterise in software; the check costs nothing, loading OpenGL costs a lot.
+bool gpuDevicePresent() {
+    std::error_code ec;
+    for (const char* device : {"/dev/dri", "/dev/nvidia0"})
+        if (std::filesystem::exists(device, ec))
+            return true;
+    return false;
+}
+
+// The OpenGL driver's name (GL_RENDERER) behind an SDL renderer; empty for a renderer not on OpenGL.
+std::string openGlRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !std::string_view(info.name).starts_with("opengl"))
+        return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned glRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(glRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
 }
 
 std::filesystem::path framePath(const std::filesystem::path& pattern, std::uint64_t frame) {
@@ -48,6 +75,13 @@ std::filesystem::path framePath(const std::filesystem::path& pattern, std::uint6
 }
 
 } // namespace
+
+bool isSoftwareRasteriser(std::string_view glRenderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast"})
+        if (glRenderer.find(name) != std::string_view::npos)
+            return true;
+    return false;
+}
 
 Renderer::Renderer(World& world, RendererOptions options) : world_(world) {
     open(options);
@@ -83,7 +117,12 @@ void Renderer::close() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     renderer_ = nullptr;
     window_ = nullptr;
-    videoStarted_ = vsyncActive_ = fullscreen_ = drawnSincePresent_ = false;
+    videoStarted_ = vsyncActive_ = fullscreen_ = drawnSincePresent_ = frameMade_ = false;
+    showAgain_ = true;
+    glFlush_ = nullptr;
+    rendererName_.clear();
+    pieces_.clear();
+    later_.clear();
     lastFrame_ = {};
     nextPresent_ = {};
     if (world_.service<Renderer>() == this)
@@ -93,6 +132,11 @@ void Renderer::close() {
 bool Renderer::openSurface() {
     const bool headless = options_.headless;
     bool software = options_.software;
+    rendererReason_ = "asked for";
+    if (!software && !options_.accelerated && !gpuDevicePresent()) {
+        software = true;
+        rendererReason_ = "no GPU device: OpenGL would rasterise in software";
+    }
     // SDL_VIDEODRIVER in the environment still wins over this choice (SDL's own rule for hints).
     auto startVideo = [this](const char* driver) {
         if (driver)
@@ -113,6 +157,7 @@ bool Renderer::openSurface() {
             return false;
         }
         software = true;
+        rendererReason_ = "the offscreen driver cannot start";
     }
     // With no display SDL quietly falls back to a driver that shows nothing: a window was asked for,
     // so say it cannot be had (unless SDL_VIDEODRIVER names such a driver on purpose).
@@ -128,6 +173,8 @@ bool Renderer::openSurface() {
     const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (software || (renderDriver && std::string_view(renderDriver) == "software"))
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    else
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
     const Uint32 windowFlags =
         SDL_WINDOW_ALLOW_HIGHDPI | (headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -137,25 +184,52 @@ bool Renderer::openSurface() {
                  SDL_GetError();
         return false;
     }
-    Uint32 flags = software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    if (!software && !headless && options_.vsync)
-        flags |= SDL_RENDERER_PRESENTVSYNC;
-    renderer_ = SDL_CreateRenderer(window_, -1, flags);
-    if (!renderer_ && !software) {
-        log::info("no accelerated renderer (", SDL_GetError(), "); drawing in software");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
+    chooseRenderer(software, headless);
     if (!renderer_) {
         error_ = std::string("cannot make a renderer: ") + SDL_GetError();
         return false;
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
-    vsyncActive_ = !headless && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    rendererName_ = info.name;
+    // SDL's software renderer takes the vsync flag but never waits for the display.
+    vsyncActive_ = !headless && rendererName_ != "software" && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (rendererName_.starts_with("opengl"))
+        glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    log::debug("drawing with SDL's ", SDL_GetCurrentVideoDriver(), " video driver and ", info.name,
-               " renderer");
+    log::info("drawing with SDL's ", rendererName_, " renderer (", rendererReason_, ") on its ",
+              SDL_GetCurrentVideoDriver(), " video driver");
     return true;
+}
+
+void Renderer::chooseRenderer(bool software, bool headless) {
+    auto makeSoftware = [this](std::string reason) {
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        rendererReason_ = std::move(reason);
+    };
+    if (software) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        return;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED;
+    if (!headless && options_.vsync)
+        flags |= SDL_RENDERER_PRESENTVSYNC;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) {
+        log::info("no accelerated renderer (", SDL_GetError(), "); drawing in software");
+        makeSoftware("no accelerated renderer");
+        return;
+    }
+    const std::string gl = openGlRendererName(renderer_);
+    if (!options_.accelerated && isSoftwareRasteriser(gl)) {
+        SDL_DestroyRenderer(renderer_);
+        makeSoftware("the OpenGL driver " + gl + " rasterises in software");
+        return;
+    }
+    rendererReason_ = options_.accelerated ? "asked for" : "accelerated";
+    if (!gl.empty())
+        rendererReason_ += ", OpenGL driver " + gl;
 }
 
 void Renderer::updateScreen() {
@@ -212,11 +286,24 @@ void Renderer::input() {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT)
             quit_ = true;
+        else if (event.type == SDL_APP_WILLENTERBACKGROUND)
+            world_.applicationPaused(true);
+        else if (event.type == SDL_APP_DIDENTERFOREGROUND)
+            world_.applicationPaused(false);
         if (event.type == SDL_WINDOWEVENT) {
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN)
+                showAgain_ = true;
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 updateScreen();
-            else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                showAgain_ = true;
+            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 quit_ = true;
+            else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                world_.applicationPaused(true);
+            else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                world_.applicationPaused(false);
+                showAgain_ = true;
+            }
         }
         handleEngineKeys(event);
         if (in) {
@@ -355,15 +442,17 @@ void Renderer::sceneLoaded() {
 // ---- Drawing -------------------------------------------------------------------------------------
 
 void Renderer::draw() {
-    if (!ok())
+    if (!drawing())
         return;
     const View view = currentView();
     const Camera* camera = activeCamera();
     const Color background = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
-    SDL_SetRenderDrawColor(renderer_, toByte(background.r), toByte(background.g), toByte(background.b),
-                           toByte(background.a));
-    SDL_RenderClear(renderer_);
+    clearColor_ = rgba(background);
+    pieces_.clear();
+    later_.clear();
+    lines_.clear();
     drawnSincePresent_ = true;
+    frameMade_ = false;
 
     stats_ = {};
     const Rect visible = view.worldRect();
@@ -393,7 +482,7 @@ void Renderer::draw() {
     stats_.sprites = static_cast<int>(items_.size());
 
     if (debugLines_)
-        drawDebugLines(view);
+        drawDebugLines();
 }
 
 void Renderer::drawSprite(const View& view, const DrawItem& item) {
@@ -408,8 +497,7 @@ void Renderer::drawSprite(const View& view, const DrawItem& item) {
     const int baked = mirror & ~source.flip; // mirroring already in the copied picture
     if (!tex || sr.tiling.x <= 0 || sr.tiling.y <= 0)
         return;
-    SDL_SetTextureColorMod(tex, toByte(sr.color.r), toByte(sr.color.g), toByte(sr.color.b));
-    SDL_SetTextureAlphaMod(tex, toByte(sr.color.a));
+    const std::uint32_t tint = rgba(sr.color);
 
     const Vec2 size = sr.drawnSize();
     const Vec2 tile{size.x / sr.tiling.x, size.y / sr.tiling.y};
@@ -448,52 +536,103 @@ void Renderer::drawSprite(const View& view, const DrawItem& item) {
                 if (dst.w <= 0 || dst.h <= 0)
                     continue;
             }
-            if (!rotated && source.flip == SDL_FLIP_NONE)
-                SDL_RenderCopyF(renderer_, tex, &src, &dst);
-            else
-                SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr,
-                                  static_cast<SDL_RendererFlip>(source.flip));
+            pieces_.push_back({tex, src, dst, rotated ? angle : 0.0, source.flip, tint});
             ++stats_.pieces;
         }
     }
 }
 
-void Renderer::drawDebugLines(const View& view) {
-    auto* source = world_.service<PhysicsDebugSource>();
-    if (!source)
-        return;
-    lines_.clear();
-    source->collectDebugLines(lines_);
+void Renderer::drawDebugLines() {
+    if (auto* source = world_.service<PhysicsDebugSource>())
+        source->collectDebugLines(lines_);
+}
+
+void Renderer::drawLater(std::uint64_t fingerprint, std::function<void()> paint) {
+    if (drawing())
+        later_.push_back({fingerprint, std::move(paint)});
+}
+
+std::uint64_t Renderer::frameFingerprint() const {
+    Fingerprint print;
+    print.add(outputWidth_).add(outputHeight_).add(textures_->changes()).add(clearColor_);
+    for (const Piece& p : pieces_)
+        print.add(p.texture).add(p.src).add(p.dst).add(p.angle).add(p.flip).add(p.tint);
+    if (!lines_.empty()) {
+        const View view = currentView();
+        print.add(view.center).add(view.pixelsPerUnit);
+        for (const DebugLine& line : lines_)
+            print.add(line.a).add(line.b).add(rgba(line.color));
+    }
+    for (const Later& later : later_)
+        print.add(later.fingerprint);
+    return print.value();
+}
+
+void Renderer::makeFrame() {
+    auto setColor = [this](std::uint32_t c) {
+        SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(c >> 24), static_cast<Uint8>(c >> 16),
+                               static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+    };
+    setColor(clearColor_);
+    SDL_RenderClear(renderer_);
+    for (const Piece& p : pieces_) {
+        SDL_SetTextureColorMod(p.texture, static_cast<Uint8>(p.tint >> 24), static_cast<Uint8>(p.tint >> 16),
+                               static_cast<Uint8>(p.tint >> 8));
+        SDL_SetTextureAlphaMod(p.texture, static_cast<Uint8>(p.tint));
+        if (p.angle == 0 && p.flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(renderer_, p.texture, &p.src, &p.dst);
+        else
+            SDL_RenderCopyExF(renderer_, p.texture, &p.src, &p.dst, p.angle, nullptr,
+                              static_cast<SDL_RendererFlip>(p.flip));
+    }
+    const View view = currentView();
     for (const DebugLine& line : lines_) {
-        SDL_SetRenderDrawColor(renderer_, toByte(line.color.r), toByte(line.color.g), toByte(line.color.b),
-                               toByte(line.color.a));
+        setColor(rgba(line.color));
         const Vec2 a = view.toScreen(line.a), b = view.toScreen(line.b);
         SDL_RenderDrawLineF(renderer_, a.x, a.y, b.x, b.y);
     }
+    for (const Later& later : later_)
+        later.paint();
+    frameMade_ = true;
 }
 
 // ---- Frames and screenshots ----------------------------------------------------------------------
 
 void Renderer::present() {
-    if (ok()) {
-        takeDueScreenshots();
-        SDL_RenderPresent(renderer_);
-        drawnSincePresent_ = false;
+    presentedNow_ = false;
+    if (drawing() && drawnSincePresent_) {
+        const std::uint64_t frame = world_.time().frameCount;
+        const bool screenshotDue =
+            std::find(screenshotFrames_.begin(), screenshotFrames_.end(), frame) != screenshotFrames_.end();
+        const std::uint64_t print = frameFingerprint();
+        if (showAgain_ || frameMade_ || screenshotDue || print != shownFingerprint_) {
+            if (!frameMade_)
+                makeFrame();
+            takeDueScreenshots();
+            SDL_RenderPresent(renderer_);
+            // Makes the OpenGL driver draw the frame now: a hidden window's frames would otherwise
+            // queue up unseen and grow the process without end.
+            if (glFlush_)
+                glFlush_();
+            shownFingerprint_ = print;
+            showAgain_ = false;
+            presentedNow_ = true;
+            ++framesShown_;
+        }
+        drawnSincePresent_ = frameMade_ = false;
     }
     pace();
 }
 
 void Renderer::pace() {
-    if (options_.frameCap <= 0)
+    if (options_.frameCap == 0)
         return;
-    double fps = options_.frameCap;
-    if (vsyncActive_) {
-        SDL_DisplayMode mode{};
-        const int refresh = window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
-                                ? mode.refresh_rate
-                                : 60;
-        fps = std::max(fps, static_cast<double>(refresh)) * vsyncGuardFactor;
-    }
+    const double display = displayRefreshRate();
+    double fps = options_.frameCap == RendererOptions::displayRate ? display : options_.frameCap;
+    // Headroom over the display rate when vsync waited: the sleep only catches a vsync that does not
+    // actually block (some drivers and compositors).
+    if (vsyncActive_ && presentedNow_)
+        fps = std::max(fps, display) * vsyncGuardFactor;
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1 / fps));
     const auto now = std::chrono::steady_clock::now();
@@ -502,11 +641,20 @@ void Renderer::pace() {
         return;
     }
     nextPresent_ += period;
-    // A frame that ran late starts the count again rather than hurrying the next ones.
-    if (nextPresent_ < now)
+    // A frame a little late (a sleep that overslept) is made up by the next ones, so the rate holds; one
+    // more than a frame late starts the count again rather than hurrying a burst of frames.
+    if (nextPresent_ + period < now)
         nextPresent_ = now;
-    else
+    else if (now < nextPresent_)
         std::this_thread::sleep_until(nextPresent_);
+}
+
+double Renderer::displayRefreshRate() const {
+    SDL_DisplayMode mode{};
+    if (window_ && !options_.headless && SDL_GetWindowDisplayMode(window_, &mode) == 0 &&
+        mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
 }
 
 void Renderer::screenshotAtFrames(std::vector<std::uint64_t> frames, std::filesystem::path pattern) {
@@ -537,10 +685,12 @@ bool Renderer::saveScreenshot(const std::filesystem::path& file) {
     return writePng(capture(), file);
 }
 
-Image Renderer::capture() const {
+Image Renderer::capture() {
     Image image;
     if (!ok())
         return image;
+    if (drawnSincePresent_ && !frameMade_)
+        makeFrame();
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)
         return image;

@@ -26,6 +26,7 @@ SpriteTextures::Entry* SpriteTextures::cached(Cache& cache, const Sprite& sprite
         return &entry;
     }
     // The sprite it was made for is gone and a new one lives at the same address.
+    ++changes_;
     if (entry.ownsTexture)
         SDL_DestroyTexture(entry.regions[0].texture);
     cache.erase(it);
@@ -46,6 +47,7 @@ SpriteTextures::Entry* SpriteTextures::findOrMake(Cache& cache, const Sprite& sp
         return nullptr;
     }
     const std::vector<std::uint32_t> argb = argbPixels(sprite, SDL_FLIP_NONE);
+    ++changes_;
     Entry made;
     if (useAtlas)
         made.regions[0] = atlas_.add(argb.data(), sprite.width, sprite.height);
@@ -71,8 +73,10 @@ SpriteTextures::Source SpriteTextures::forDrawing(const std::shared_ptr<const Sp
     if (picture->ownsTexture)
         return {picture->regions[0], flip};
     TextureAtlas::Region& mirrored = picture->regions[static_cast<std::size_t>(flip)];
-    if (!mirrored.texture)
+    if (!mirrored.texture) {
+        ++changes_;
         mirrored = atlas_.add(argbPixels(*sprite, flip).data(), sprite->width, sprite->height);
+    }
     if (!mirrored.texture)
         return {picture->regions[0], flip};
     return {mirrored, SDL_FLIP_NONE};
@@ -113,6 +117,7 @@ void SpriteTextures::drop(bool staleOnly) {
                 ++it;
                 continue;
             }
+            ++changes_;
             if (entry.ownsTexture)
                 SDL_DestroyTexture(entry.regions[0].texture);
             it = cache->erase(it);

@@ -43,6 +43,9 @@ public:
     Source forDrawing(const std::shared_ptr<const Sprite>& sprite, int flip);
     // Forgets the pictures of sprites that are gone (staleOnly), or all of them.
     void drop(bool staleOnly);
+    // Counts every texture made, filled or destroyed: while it stands still, a texture and area drawn
+    // last frame still hold the same picture.
+    std::uint64_t changes() const { return changes_; }
 
 private:
     // A sprite's picture as it is and, made on first use, mirrored (index 1 horizontally, 2
@@ -65,6 +68,7 @@ private:
     TextureAtlas atlas_;
     Cache atlasPictures_; // for drawing the world
     Cache ownTextures_;   // for own()
+    std::uint64_t changes_ = 0;
 };
 
 } // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
 
+#include <SDL.h>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -17,6 +18,31 @@ namespace {
 
 ImU32 toImGui(Color c) {
     return ImGui::ColorConvertFloat4ToU32({c.r, c.g, c.b, c.a});
+}
+
+// Renders an ImageCopy at its place in the draw list, inside the command's clip rectangle.
+void copyImage(const ImDrawList*, const ImDrawCmd* command) {
+    const auto& copy = *static_cast<const ImageCopy*>(command->UserCallbackData);
+    int w = 0, h = 0;
+    if (SDL_QueryTexture(copy.texture, nullptr, nullptr, &w, &h) != 0)
+        return;
+    const ImVec4& c = command->ClipRect;
+    const SDL_Rect clip{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.z - c.x),
+                        static_cast<int>(c.w - c.y)};
+    SDL_RenderSetClipRect(copy.renderer, &clip);
+    const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const SDL_Rect src{static_cast<int>(std::lround(copy.uv.x * fw)),
+                       static_cast<int>(std::lround(copy.uv.y * fh)),
+                       std::max(1, static_cast<int>(std::lround(copy.uv.width * fw))),
+                       std::max(1, static_cast<int>(std::lround(copy.uv.height * fh)))};
+    const SDL_FRect dst{copy.screen.x, copy.screen.y, copy.screen.width, copy.screen.height};
+    SDL_SetTextureColorMod(copy.texture, static_cast<Uint8>(copy.tint >> 24),
+                           static_cast<Uint8>(copy.tint >> 16), static_cast<Uint8>(copy.tint >> 8));
+    SDL_SetTextureAlphaMod(copy.texture, static_cast<Uint8>(copy.tint));
+    SDL_RenderCopyF(copy.renderer, copy.texture, &src, &dst);
+    // The texture may also be drawn as geometry, which its modulation would tint too.
+    SDL_SetTextureColorMod(copy.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(copy.texture, 255);
 }
 
 // Tab stops, in font sizes: wide enough for a column of a score table.
@@ -130,8 +156,10 @@ void Painter::image(const std::shared_ptr<const Sprite>& sprite, Rect s, Rect uv
     SDL_Texture* texture = renderer_.texture(sprite);
     if (!texture || tint.a <= 0)
         return;
-    list_.AddImage(static_cast<ImTextureID>(texture), {s.x, s.y}, {s.x + s.width, s.y + s.height},
-                   {uv.x, uv.y}, {uv.x + uv.width, uv.y + uv.height}, toImGui(tint));
+    const ImU32 c = toImGui(tint); // ImGui's colour order is ABGR
+    const std::uint32_t rgbaTint = (c & 0xFF) << 24 | (c >> 8 & 0xFF) << 16 | (c >> 16 & 0xFF) << 8 | c >> 24;
+    copies_.push_back({renderer_.sdlRenderer(), texture, uv, s, rgbaTint});
+    list_.AddCallback(copyImage, &copies_.back());
 }
 
 float Painter::lineHeight(const TextLook& look) {

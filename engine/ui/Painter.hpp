@@ -4,6 +4,8 @@
 #include "engine/ui/Font.hpp"
 #include "engine/ui/Graphic.hpp"
 
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +16,8 @@
 #include <vector>
 
 struct ImDrawList;
+struct SDL_Renderer;
+struct SDL_Texture;
 struct ImFont;
 struct ImFontAtlas;
 
@@ -72,13 +76,24 @@ struct TextLook {
     bool wordWrap = false;
 };
 
+// A picture drawn as one texture copy when the draw list is rendered (a draw-list callback): SDL's
+// software renderer copies a rectangle many times faster than it rasterises the same quad as geometry.
+struct ImageCopy {
+    SDL_Renderer* renderer;
+    SDL_Texture* texture;
+    Rect uv;
+    Rect screen;
+    std::uint32_t tint; // 0xRRGGBBAA
+};
+
 // Draws pictures, fills and text into a Dear ImGui draw list in screen pixels; the canvases and the
 // GUI pass share one, so what is drawn later lies on top.
 class Painter {
 public:
-    // Draws into list; pictures come from the renderer's textures, text from the fonts.
-    Painter(Renderer& renderer, FontCache& fonts, ImDrawList& list)
-        : renderer_(renderer), fonts_(fonts), list_(list) {}
+    // Draws into list; pictures come from the renderer's textures (their copies kept in copies until
+    // the list is rendered), text from the fonts.
+    Painter(Renderer& renderer, FontCache& fonts, ImDrawList& list, std::deque<ImageCopy>& copies)
+        : renderer_(renderer), fonts_(fonts), list_(list), copies_(copies) {}
 
     // A solid rectangle (nothing for a transparent colour).
     void fill(Rect rect, Color color);
@@ -93,6 +108,7 @@ private:
     Renderer& renderer_;
     FontCache& fonts_;
     ImDrawList& list_;
+    std::deque<ImageCopy>& copies_;
 };
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/ui/Ui.hpp"
 
+#include "engine/core/Fingerprint.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
@@ -334,7 +335,8 @@ void Ui::buildFrame() {
     wheel_ = 0;
 
     ImGui::NewFrame();
-    Painter painter(*renderer, *fonts_, *ImGui::GetBackgroundDrawList());
+    copies_.clear();
+    Painter painter(*renderer, *fonts_, *ImGui::GetBackgroundDrawList(), copies_);
     drawCanvases(painter);
     gui_.beginPass(&painter);
     world_.runGuiPass();
@@ -348,8 +350,31 @@ void Ui::buildFrame() {
 
 void Ui::draw() {
     buildFrame();
-    if (built_)
+    Renderer* renderer = world_.service<Renderer>();
+    if (!built_ || !renderer || !renderer->drawing())
+        return;
+    // What ImGui will draw: its vertices, indices and commands, and the pictures copied among them.
+    ImDrawData* data = ImGui::GetDrawData();
+    Fingerprint print;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        print.addBytes(list->VtxBuffer.Data,
+                       static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+        print.addBytes(list->IdxBuffer.Data,
+                       static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& command : list->CmdBuffer) {
+            print.add(command.ClipRect).add(command.TextureId).add(command.VtxOffset).add(command.IdxOffset);
+            print.add(command.ElemCount);
+            if (command.UserCallback) {
+                const auto& copy = *static_cast<const ImageCopy*>(command.UserCallbackData);
+                print.add(copy.texture).add(copy.uv).add(copy.screen).add(copy.tint);
+            }
+        }
+    }
+    renderer->drawLater(print.value(), [context = context_] {
+        ImGui::SetCurrentContext(context);
         ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    });
 }
 
 } // namespace engine

@@ -6,7 +6,9 @@
 #include "engine/input/Input.hpp"
 #include "engine/ui/Gui.hpp"
 #include "engine/ui/Overlay.hpp"
+#include "engine/ui/Painter.hpp"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -90,6 +92,8 @@ private:
     ImGuiContext* context_ = nullptr;
     SDL_Renderer* backendRenderer_ = nullptr;
     std::unique_ptr<FontCache> fonts_;
+    // The pictures of the frame built, drawn as texture copies when ImGui's lists are rendered.
+    std::deque<ImageCopy> copies_;
     // The font atlas as a sprite, so the renderer owns its texture.
     std::shared_ptr<Sprite> atlas_;
     // buildFrame made an ImGui frame that draw() must hand to the renderer.

@@ -510,6 +510,35 @@ TEST_F(RenderTest, ScreenshotsAreWrittenAsPngsOfWhatIsShown) {
     EXPECT_FALSE(renderer.saveScreenshot(folder.root() / "Scenes" / "build.json" / "x.png"));
 }
 
+TEST_F(RenderTest, AFrameLikeTheOneShownIsNeitherMadeNorShownAgain) {
+    SpriteRenderer& sprite = place(world, solid(2, 2, red), {0, 0});
+    auto show = [&] {
+        world.frame(1.0 / 60);
+        renderer.present();
+        return renderer.framesShown();
+    };
+    EXPECT_EQ(show(), 1u);
+    EXPECT_EQ(show(), 1u);
+    // Anything drawn differently is shown: a move, a tint, a new picture under the same renderer.
+    sprite.object().transform().setPosition({1, 0});
+    EXPECT_EQ(show(), 2u);
+    sprite.sprite = solid(2, 2, green);
+    EXPECT_EQ(show(), 3u);
+    EXPECT_EQ(show(), 3u);
+    EXPECT_EQ(hex(colourAt(renderer, renderer.capture(), {1, 0})), hex(green));
+    sprite.color = {0, 1, 0, 0.5f};
+    EXPECT_EQ(show(), 4u);
+}
+
+TEST(RenderChoice, MesaSoftwareRasterisersAreRecognised) {
+    const std::vector<std::pair<std::string, bool>> names = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},   {"softpipe", true},
+        {"Software Rasterizer (swrast)", true},       {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false}, {"", false}};
+    for (const auto& [name, software] : names)
+        EXPECT_EQ(isSoftwareRasteriser(name), software) << name;
+}
+
 namespace {
 
 // One green line across the middle of the screen.

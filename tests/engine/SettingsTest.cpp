@@ -79,6 +79,8 @@ path = "/api/scores"
 query_value = "0123456789"
 app_token = "00112233445566778899aabbccddeeffAABBCCDD"
 ca_file = ")" + ca.string() + R"("
+[display]
+renderer = "software"
 [ads]
 mode = "simulated"
 test_mode = false
@@ -98,6 +100,7 @@ video_page = "http://videos.example.org/channel"
     expected.highscoreQueryValue = "0123456789";
     expected.highscoreAppToken = "00112233445566778899aabbccddeeffAABBCCDD";
     expected.highscoreCaFile = ca.string();
+    expected.displayRenderer = "software";
     expected.adsMode = "simulated";
     expected.adsTestMode = false;
     expected.adsInterstitialUnit = "i-2";
@@ -129,6 +132,8 @@ TEST_F(SettingsTest, BadValueIsReportedAndKeepsItsDefaultWhileTheRestLoads) {
         {"ads.test_mode = \"yes\"",
          {"test.toml:2: ads.test_mode: expected true or false, found text" + keep}},
         {"ads.mode = \"sometimes\"", {"test.toml:2: ads.mode: must be \"off\" or \"simulated\"" + keep}},
+        {"display.renderer = \"gpu\"",
+         {"test.toml:2: display.renderer: must be \"auto\", \"software\" or \"accelerated\"" + keep}},
         {"ads.test_unit = \"\"",
          {"test.toml:2: ads.test_unit: must be a non-empty id without spaces" + keep}},
         {"[ads.mode]\nkind = 1", {"test.toml:2: ads.mode: expected text in quotes, found a table" + keep}},
@@ -211,6 +216,7 @@ TEST_F(SettingsTest, DescribeShowsEverySettingButHidesSecrets) {
                                    "highscore.query_value = \"8472359473\"\n"
                                    "highscore.app_token = (set, hidden)\n"
                                    "highscore.ca_file = \"\"\n"
+                                   "display.renderer = \"auto\"\n"
                                    "ads.mode = \"off\"\n"
                                    "ads.test_mode = true\n"
                                    "ads.interstitial_unit = (set, hidden)\n"

@@ -103,20 +103,43 @@ TEST(LevelMusic, TableGivesEachStageAndSceneItsClip) {
     }
 }
 
-TEST(LevelMusic, StartsAtTheStoredVolumeAndWritesThePositionEveryStep) {
+TEST(LevelMusic, StartsAtTheStoredVolume) {
     MusicInCode m;
     m.prefs.setFloat("SETTINGS_VOLUME", 0.3f);
     runFrames(m.world, 1, step);
     EXPECT_FLOAT_EQ(m.source->volume, 0.3f);
-    for (int i = 0; i < 10; ++i) {
-        runFrames(m.world, 1, step);
-        // The step writes before the sound system moves the source on within the same frame.
-        EXPECT_NEAR(m.prefs.getFloat(LevelMusic::SETTINGS_LAST_CLIP_POSITION), m.source->time() - step, 1e-4);
-    }
 
     MusicInCode fresh;
     runFrames(fresh.world, 1, step);
     EXPECT_FLOAT_EQ(fresh.source->volume, 0.75f);
+}
+
+// The position is followed every step but written only when the game pauses or quits (scene changes:
+// the MenuMusicGoesOn tests), so a store is not written sixty times a second.
+TEST(LevelMusic, WritesThePositionAtPauseAndExitNotEveryStep) {
+    TempAssets assets;
+    PreferenceStore prefs{assets.root() / "prefs.db"};
+    auto world = std::make_unique<engine::World>(assets.root());
+    world->setService<PreferenceStore>(&prefs);
+    world->addSystem<engine::Audio>(*world, engine::AudioOptions{.silent = true});
+    auto& object = world->create("Music");
+    auto& source = object.add<AudioSource>();
+    source.loop = true;
+    object.add<LevelMusic>().MainAudio = silentClip("MainAudio", 10);
+
+    runFrames(*world, 20, step);
+    EXPECT_FALSE(prefs.has(LevelMusic::SETTINGS_LAST_CLIP_POSITION));
+    // The last step saw the source before the sound system moved it on within the same frame.
+    world->applicationPaused(true);
+    const float atPause = prefs.getFloat(LevelMusic::SETTINGS_LAST_CLIP_POSITION);
+    EXPECT_NEAR(atPause, source.time() - step, 1e-4);
+
+    world->applicationPaused(false);
+    runFrames(*world, 20, step);
+    EXPECT_FLOAT_EQ(prefs.getFloat(LevelMusic::SETTINGS_LAST_CLIP_POSITION), atPause);
+    const double playedTo = source.time();
+    world.reset();
+    EXPECT_NEAR(prefs.getFloat(LevelMusic::SETTINGS_LAST_CLIP_POSITION), playedTo - step, 1e-4);
 }
 
 TEST(LevelMusic, PlayingTheClipThatPlaysAlreadyDoesNotRestartIt) {

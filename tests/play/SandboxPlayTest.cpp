@@ -73,6 +73,9 @@ TEST(SandboxPlay, KeysRunTheBoxIntoTheTintZone) {
 TEST(SandboxPlay, TheSameSeedAndInputGiveTheSameReport) {
     PlayRun a = play("same-a", "--frames 120 --input " + testing_support::quoted(input));
     PlayRun b = play("same-b", "--frames 120 --input " + testing_support::quoted(input));
+    // Start-up time and memory are the process's own figures, never the same twice.
+    a.report.erase("process");
+    b.report.erase("process");
     EXPECT_EQ(a.report.dump(), b.report.dump());
 }
 
