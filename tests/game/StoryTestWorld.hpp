@@ -68,6 +68,7 @@ struct StoryWorld : player_test::StageWorld {
         m.GrandFatherFire = clip("GrandFatherFire");
         m.FindLina = clip("FindLina");
         m.FindAbsi = clip("FindAbsi");
+        m.Level1_3 = clip("Level1_3");
         return m;
     }
     // The name of the clip on the music source, "" for none.
