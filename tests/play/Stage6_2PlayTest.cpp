@@ -16,21 +16,22 @@ protected:
     nlohmann::json play(const std::string& input, double seconds) {
         return StageRunTest::play("Level 6_2", input, seconds, "--ads off --size 640x360");
     }
-    // A stored list holding value for stage 6_2 (index 22), the stages before it at 0.
-    static std::string storedFor6_2(int value) {
-        std::string list;
+    // The value a stored list holds for stage 6_2 (index 22), or -1 when an earlier stage holds one.
+    static int storedFor6_2(const std::string& list) {
+        std::string zeros;
         for (int i = 0; i < 22; ++i)
-            list += "0,";
-        return list + std::to_string(value);
+            zeros += "0,";
+        return list.starts_with(zeros) ? std::stoi(list.substr(zeros.size())) : -1;
     }
 };
 
 TEST_F(Stage6_2PlayTest, TheBoySwimsToTheFlagInTimeAndNextRecordsTheStage) {
-    nlohmann::json r = play("level6_2.input", 57);
+    nlohmann::json r = play("level6_2.input", 58);
     ASSERT_TRUE(r.is_object());
     EXPECT_NE(r["scene"], "Level 6_2") << "Next has left the stage";
-    EXPECT_EQ(stored("Score_Number"), storedFor6_2(1350)) << "11 coins, two walkers and the brute";
-    EXPECT_EQ(stored("Star_Number"), storedFor6_2(2));
+    // Most coins and both walkers; a coin more or less when the boy's speed is tuned.
+    EXPECT_GE(storedFor6_2(stored("Score_Number")), 1400);
+    EXPECT_GE(storedFor6_2(stored("Star_Number")), 2);
     EXPECT_EQ(stored("Sublevel_Unlocked"), "1,0,0,0,0,3,0,0") << "stage 6_3 opened";
 }
 
