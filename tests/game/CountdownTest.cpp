@@ -6,8 +6,13 @@
 #include "Scripts/Enemy.hpp"
 #include "Scripts/LevelExit.hpp"
 #include "Scripts/Levels/Level6_2.hpp"
+#include "Scripts/Levels/Level7_1_Cloud.hpp"
 #include "Scripts/Levels/Level7_2.hpp"
 #include "Scripts/Levels/Level7_2_Electric.hpp"
+#include "Scripts/Levels/Level7_3.hpp"
+#include "Scripts/Levels/Level7_3_Target.hpp"
+#include "Scripts/Levels/Level7_5.hpp"
+#include "Scripts/Levels/Level7_5_Adnan.hpp"
 #include "engine/ads/NoAdNetwork.hpp"
 #include "engine/physics/EdgeCollider.hpp"
 
@@ -333,6 +338,172 @@ TEST_F(Countdown, Stage7_2BarrierOpensOnceTheEnemyCaughtInTheZoneIsDead) {
     EXPECT_TRUE(enemy);
     stage.seconds(2.1);
     EXPECT_FALSE(enemy) << "the body goes 2 s later";
+}
+
+// ---- 7_5: two legs with Namiq's scene between them ------------------------------------------------
+
+struct Stage7_5 : ClockStage {
+    Level7_5* first = nullptr;
+    Level7_5_Adnan* adnan = nullptr;
+    Ref<Object> firstObject;
+    Object* cloud = nullptr;
+
+    Stage7_5() : ClockStage("Level 7_5") {
+        cloud = &world->create("Cloud");
+        cloud->transform().setPosition({0, 40});
+        cloud->add<Rigidbody>().setBodyType(BodyType::kinematic);
+        cloud->add<BoxCollider>().setTrigger(true);
+        cloud->add<Level7_1_Cloud>().speedY = 0;
+        adnan = &zone<Level7_5_Adnan>("Adnan", {40, 1});
+        adnan->Timer = display;
+        first = &zone<Level7_5>("Level7_5", {20, 1});
+        first->Timer = display;
+        first->Adnan = adnan;
+        firstObject = &first->object();
+    }
+    template <class T> T& zone(const std::string& name, Vec2 at) {
+        Object& o = world->create(name);
+        o.transform().setPosition(at);
+        auto& box = o.add<BoxCollider>();
+        box.setSize({2, 2});
+        box.setTrigger(true);
+        return o.add<T>();
+    }
+    void moveBoy(float x) {
+        boy->transform().setPosition({x, 1});
+        frames(2);
+    }
+};
+
+TEST_F(Countdown, Stage7_5PaysEachLegForItsTimeLeftAndStartsAdnansClockAfterNamiqsScene) {
+    struct Case {
+        int namiqLeft, namiqBonus, adnanLeft, adnanBonus;
+    };
+    for (const Case& c : {Case{25, 500, 12, 500}, Case{12, 250, 25, 1000}, Case{9, 0, 9, 0}}) {
+        SCOPED_TRACE(c.namiqLeft);
+        Stage7_5 stage;
+        stage.frames(1);
+        EXPECT_FALSE(stage.adnan->object().activeSelf()) << "Adnan waits for the second leg";
+        stage.first->currentTime = c.namiqLeft;
+
+        stage.moveBoy(20);
+        EXPECT_EQ(stage.session->score, c.namiqBonus);
+        EXPECT_EQ(stage.playerBody(), BodyType::static_) << "held for Namiq's scene";
+        EXPECT_FALSE(stage.cloud->activeSelf());
+        stage.first->finish();
+        stage.seconds(12.8);
+        EXPECT_FALSE(stage.adnan->startCount);
+        stage.seconds(0.4);
+        EXPECT_EQ(stage.playerBody(), BodyType::dynamic);
+        EXPECT_TRUE(stage.cloud->activeSelf());
+        EXPECT_FALSE(stage.firstObject) << "the first leg's script is gone";
+        ASSERT_TRUE(stage.adnan->object().activeSelf());
+        EXPECT_TRUE(stage.adnan->startCount);
+        EXPECT_EQ(stage.display->text, "45");
+
+        stage.adnan->currentTime = c.adnanLeft;
+        stage.moveBoy(40);
+        stage.frames(2);
+        EXPECT_TRUE(stage.exit->done) << "reaching Adnan ends the stage";
+        EXPECT_EQ(stage.session->score, c.namiqBonus + c.adnanBonus);
+        EXPECT_FALSE(stage.cloud->activeSelf()) << "the stage's end hides the clouds";
+        stage.adnan->finish();
+        stage.adnan->OnExit();
+        EXPECT_EQ(stage.session->score, c.namiqBonus + c.adnanBonus) << "settled once";
+    }
+}
+
+TEST_F(Countdown, Stage7_5KillsTheBoyWhenALegRunsOut) {
+    Stage7_5 stage;
+    stage.frames(1);
+    stage.first->currentTime = 2;
+    stage.seconds(2.1);
+    EXPECT_FALSE(stage.boy->IsAlive());
+    EXPECT_EQ(stage.display->color, countdown::red);
+}
+
+// ---- 7_3: the targets and the score at time up ------------------------------------------------------
+
+struct Stage7_3 : ClockStage {
+    Level7_3* script = nullptr;
+    Object* namiq = nullptr;
+    std::vector<Level7_3_Target*> targets;
+
+    explicit Stage7_3(int count) : ClockStage("Level 7_3") {
+        namiq = &world->create("Namiq");
+        Object& s = world->create("Level7_3");
+        script = &s.add<Level7_3>();
+        script->Timer = display;
+        script->Namiq = namiq;
+        for (int i = 0; i < count; ++i) {
+            Object& t = world->create("Target " + std::to_string(i));
+            t.transform().setPosition({10.0f + 3 * i, 30});
+            targets.push_back(&t.add<Level7_3_Target>());
+            script->Targets.push_back(&t);
+        }
+    }
+    int shown() const {
+        int n = 0;
+        for (auto* t : targets)
+            n += t->object().activeSelf();
+        return n;
+    }
+};
+
+TEST_F(Countdown, Stage7_3ShowsTwoTargetsACycleAndKeepsTheFoundOnes) {
+    Stage7_3 stage(6);
+    stage.frames(1);
+    EXPECT_TRUE(stage.script->startCount) << "4 lives: no intro";
+    // Two draws a cycle; both may fall on the same target.
+    EXPECT_GE(stage.shown(), 1);
+    EXPECT_LE(stage.shown(), 2);
+    EXPECT_FALSE(stage.exit->done);
+
+    // A found target stays through the next cycle; the others shown are hidden again.
+    Level7_3_Target* found = nullptr;
+    for (auto* t : stage.targets)
+        if (t->object().activeSelf() && !found)
+            found = t;
+    found->Deticted = true;
+    stage.seconds(5.1);
+    EXPECT_TRUE(found->object().activeSelf());
+    EXPECT_GE(stage.shown(), 1);
+    EXPECT_LE(stage.shown(), 3);
+
+    // Every target hit ends the stage at the next cycle.
+    for (auto* t : stage.targets)
+        t->Killed = true;
+    stage.seconds(5.1);
+    EXPECT_TRUE(stage.exit->done);
+    EXPECT_FALSE(stage.script->startCount);
+    EXPECT_FALSE(stage.namiq->activeSelf());
+}
+
+TEST_F(Countdown, Stage7_3EndsByScoreAtTimeUpOrKillsTheBoy) {
+    for (int score : {600, 400}) {
+        SCOPED_TRACE(score);
+        Stage7_3 stage(3);
+        stage.frames(1);
+        stage.session->score = score;
+        stage.script->currentTime = 2;
+        stage.seconds(2.1);
+        EXPECT_EQ(stage.script->currentTime, 0);
+        EXPECT_EQ(stage.exit->done, score >= 500);
+        EXPECT_EQ(stage.boy->IsAlive(), score >= 500);
+        stage.seconds(2);
+        EXPECT_EQ(stage.script->currentTime, 0) << "the clock stops at zero";
+    }
+}
+
+// More targets than can be drawn, none of those within reach left: a cycle shows nothing and the game
+// goes on instead of drawing for ever.
+TEST_F(Countdown, Stage7_3NeverHangsOnTargetsBeyondTheDrawnSixteen) {
+    Stage7_3 stage(18);
+    for (int i = 0; i < 16; ++i)
+        stage.targets[i]->Killed = true;
+    stage.frames(1);
+    EXPECT_EQ(stage.shown(), 0);
+    EXPECT_FALSE(stage.exit->done) << "two targets are left";
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "Scripts/Levels/Countdown.hpp"
 
+#include "LevelManager/Scripts/GamePlay.hpp"
+#include "Scripts/Levels/Level7_1_Cloud.hpp"
 #include "Scripts/Levels/LevelScript.hpp"
+#include "Scripts/Player.hpp"
+#include "engine/core/World.hpp"
 #include "engine/ui/Graphic.hpp"
 
 #include <string>
@@ -35,6 +39,41 @@ engine::Routine Tick(bool& counting, int& seconds, engine::Ref<engine::Text> dis
     Colour(display.get(), clock, seconds);
     if (seconds <= 0 && atZero)
         atZero();
+}
+
+void CountWhileAlive(engine::Script& owner, bool& counting, int& seconds, engine::Ref<engine::Text> display,
+                     Clock clock, engine::Ref<Player>& player) {
+    player = owner.world().find<Player>();
+    if (counting || seconds <= 0 || !player || !player->IsAlive())
+        return;
+    owner.startRoutine(Tick(counting, seconds, display, clock, [&player] {
+        if (player && player->IsAlive())
+            player->DoDie();
+    }));
+}
+
+void SettleBonus(engine::World& world, bool& settled, const Bonus& bonus, int secondsLeft) {
+    if (settled)
+        return;
+    settled = true;
+    GamePlay* session = world.find<GamePlay>();
+    if (!session)
+        return;
+    if (secondsLeft >= bonus.firstTime)
+        session->AddToScore(bonus.points);
+    if (secondsLeft >= bonus.secondTime)
+        session->AddToScore(bonus.points);
+}
+
+Clouds FindClouds(engine::World& world) {
+    const std::vector<Level7_1_Cloud*> found = world.findAll<Level7_1_Cloud>();
+    return Clouds(found.begin(), found.end());
+}
+
+void ShowClouds(const Clouds& clouds, bool shown, bool forePlayerOnly) {
+    for (const auto& cloud : clouds)
+        if (cloud && (!forePlayerOnly || cloud->ForePlayer))
+            cloud->object().setActive(shown);
 }
 
 } // namespace countdown

@@ -40,13 +40,7 @@ void Level7_2::onFrame() {
 }
 
 void Level7_2::Count() {
-    player = world().find<Player>();
-    if (counting || currentTime <= 0 || !player || !player->IsAlive())
-        return;
-    startRoutine(countdown::Tick(counting, currentTime, Timer, countdown::stage7_2, [this] {
-        if (player && player->IsAlive())
-            player->DoDie();
-    }));
+    countdown::CountWhileAlive(*this, counting, currentTime, Timer, countdown::stage7_2, player);
 }
 
 void Level7_2::finish() {
@@ -55,14 +49,7 @@ void Level7_2::finish() {
     startCount = false;
     if (fure3)
         fure3->setActive(false);
-    finished = true;
-    GamePlay* session = world().find<GamePlay>();
-    if (!session)
-        return;
-    if (currentTime >= firstBonusTime)
-        session->AddToScore(bonusPoints);
-    if (currentTime >= secondBonusTime)
-        session->AddToScore(bonusPoints);
+    countdown::SettleBonus(world(), finished, countdown::bonus7_2, currentTime);
 }
 
 ENGINE_REGISTER(Level7_2) {

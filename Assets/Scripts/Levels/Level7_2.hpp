@@ -37,10 +37,6 @@ public:
     // The intro's animation trigger on the player, and how long he is held for it (seconds).
     static constexpr const char* introTrigger = "Level7_2_intro";
     static constexpr double introSeconds = 12;
-    // Bonus steps: points for at least this many seconds left, each.
-    static constexpr int bonusPoints = 100;
-    static constexpr int firstBonusTime = 20;
-    static constexpr int secondBonusTime = 30;
 
     // Settles the time bonus when the stage ends; later calls do nothing.
     void finish();
