@@ -42,6 +42,8 @@ Plays Eight Worlds. With no options it opens a window on the main menu.
   --seed N               seed of the random generator (runs with the same seed and input repeat)
   --size WxH             window or offscreen size in pixels (default 1280x720)
   --assets DIR           content folder (default: the repo's Assets/)
+  --content DIR          more content laid over it: its scenes join the build list and its files are
+                         found first (tests/content holds the test scenes); may be repeated
   --input FILE           play a timed input script
   --record FILE          record this run's input as a script
   --screenshot FILE.png  save what is shown at exit
@@ -105,6 +107,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
              return std::string();
          }},
         {"--assets", path(o.assets)},
+        {"--content",
+         [&](const std::string& v) -> std::string {
+             o.content.emplace_back(v);
+             return v.empty() ? "expected a folder" : "";
+         }},
         {"--input", path(o.input)},
         {"--record", path(o.record)},
         {"--screenshot", path(o.screenshot)},

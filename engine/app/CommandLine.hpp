@@ -18,6 +18,7 @@ struct Options {
     std::optional<std::uint64_t> seed;           // random seed; a fixed one when absent
     int width = 1280, height = 720;              // window or offscreen size in pixels
     std::filesystem::path assets;                // content folder; empty: the default
+    std::vector<std::filesystem::path> content;  // more content laid over it (test scenes), in order
     std::filesystem::path input;                 // input script to play
     std::filesystem::path record;                // where to record the input of this run
     std::filesystem::path screenshot;            // PNG at exit (and at screenshotFrames)

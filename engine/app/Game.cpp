@@ -97,12 +97,15 @@ bool loadSettings(const Options& options, Settings& settings) {
 
 } // namespace
 
-int checkContent(const std::filesystem::path& assets) {
+int checkContent(const std::filesystem::path& assets, const std::vector<std::filesystem::path>& content) {
     std::vector<std::string> errors;
     // The terrain builders run too, so tile pictures named in legends are checked.
     TerrainColliders colliders;
     TerrainTiles tiles(&colliders);
     World world(assets);
+    for (const auto& folder : content)
+        if (!world.addContent(folder))
+            return 1;
     world.setService<TerrainBuilder>(&tiles);
     bool ok = world.scenes().checkAll(errors);
     for (auto& e : errors)
@@ -125,7 +128,7 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
         return 1;
     }
     if (options.check)
-        return checkContent(assets);
+        return checkContent(assets, options.content);
 
     Settings settings;
     if (!loadSettings(options, settings))
@@ -162,6 +165,9 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
     TerrainTiles tiles(&colliders);
 
     World world(assets);
+    for (const auto& folder : options.content)
+        if (!world.addContent(folder))
+            return 1;
     world.setService<PreferenceStore>(&prefs);
     world.setService<Settings>(&settings);
     world.setService<Input>(&input);

@@ -21,6 +21,9 @@ using RoutineId = std::uint64_t;
 // First frame runs once, before the script's first physics-step or every-frame call, and only while
 // the script is active and enabled. Physics-step, every-frame and GUI hooks run only after it.
 // Trigger and collision hooks run after the physics step that found the contact.
+//
+// Order: the scripts of one object get each hook in the order they were attached (scene data order),
+// objects in creation order. A script that extends another on the same object may rely on it.
 class Script : public Component {
 public:
     ~Script() override;

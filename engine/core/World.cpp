@@ -44,6 +44,16 @@ World::World(std::filesystem::path assetsDir)
     }
 }
 
+bool World::addContent(const std::filesystem::path& folder) {
+    std::vector<std::string> errors;
+    assets_->addOverlay(folder);
+    scenes_->addBuildList(folder / "Scenes" / "build.json", (folder / "Scenes" / "build.json").string(),
+                          errors);
+    for (auto& e : errors)
+        log::error(e);
+    return errors.empty();
+}
+
 World::~World() {
     // Removal hooks still see the systems, which go last.
     inEndOfFrame_ = true;

@@ -55,7 +55,8 @@ struct Screen {
 // Frame order (World::frame): 1 input; 2 first-frame hooks; 3 physics steps (physics-step hooks, then
 // the systems' step with its contacts); 4 first-frame hooks of scripts made during the steps;
 // 5 every-frame hooks; 6 routines whose wait elapsed; 7 systems' late frame; 8 drawing; 9 end of frame:
-// due removals, then a requested scene load.
+// due removals, then a requested scene load. Within each step objects go in creation order, and the
+// scripts of one object in the order they were attached (scene data order): part of the contract.
 class World {
 public:
     // assetsDir is the content folder (scenes, templates, art); empty for worlds built in code.
@@ -121,12 +122,19 @@ public:
     // Loads a scene at once (start-up and tests). False, with errors logged, when it is refused.
     bool loadSceneNow(std::string_view name);
     const std::string& sceneName() const { return sceneName_; }
+    // The rectangle the last built scene's terrain rows cover (zero-sized when it has none); cameras
+    // without bounds of their own keep their view inside it.
+    const Rect& terrainBounds() const { return terrainBounds_; }
+    void setTerrainBounds(Rect bounds) { terrainBounds_ = bounds; }
     int sceneIndex() const { return sceneIndex_; }
     SceneLibrary& scenes();
     Assets& assets();
     LayerTable& layers();
     const LayerTable& layers() const;
     const std::filesystem::path& assetsDir() const { return assetsDir_; }
+    // Lays more content over the assets folder: its files are found first and the scenes of its
+    // Scenes/build.json join the build list (after the game's). Problems are logged; false on any.
+    bool addContent(const std::filesystem::path& folder);
 
     // ---- Time and the frame loop ----------------------------------------------------------------
     Time& time() { return time_; }
@@ -230,6 +238,7 @@ private:
     std::unique_ptr<Assets> assets_;
     std::unique_ptr<LayerTable> layers_;
     std::string sceneName_;
+    Rect terrainBounds_;
     int sceneIndex_ = -1;
     std::string pendingScene_;
     double physicsAccumulator_ = 0;

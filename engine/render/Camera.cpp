@@ -1,6 +1,7 @@
 #include "engine/render/Camera.hpp"
 
 #include "engine/core/Object.hpp"
+#include "engine/core/World.hpp"
 #include "engine/scene/Registry.hpp"
 
 #include <cmath>
@@ -34,9 +35,12 @@ void Camera::follow(float dt, Vec2 targetDrawOffset) {
 
 Vec2 Camera::viewCenter(float aspect, Vec2 ownDrawOffset) const {
     Vec2 centre = transform().position().xy() + ownDrawOffset;
-    if (bounds.width > 0 && bounds.height > 0) {
-        centre.x = clampAxis(centre.x, lensSize * aspect, bounds.x, bounds.width);
-        centre.y = clampAxis(centre.y, lensSize, bounds.y, bounds.height);
+    // A following camera without bounds of its own keeps to the stage's terrain.
+    const bool own = bounds.width > 0 && bounds.height > 0;
+    const Rect& kept = own || !target ? bounds : world().terrainBounds();
+    if (kept.width > 0 && kept.height > 0) {
+        centre.x = clampAxis(centre.x, lensSize * aspect, kept.x, kept.width);
+        centre.y = clampAxis(centre.y, lensSize, kept.y, kept.height);
     }
     return centre;
 }

@@ -21,7 +21,8 @@ public:
     // Added to the target's position to give the point the camera follows, world units.
     Vec2 offset;
     // The view is kept inside this world rectangle (x, y the bottom-left corner); a zero-sized rect
-    // leaves it free. A view larger than the rect is centred on it.
+    // leaves a fixed camera free and keeps a following one inside the scene's terrain rectangle (free
+    // in a scene without terrain). A view larger than the rect is centred on it.
     Rect bounds;
     // What the screen is cleared to behind the sprites.
     Color backgroundColor{0, 0, 0, 1};

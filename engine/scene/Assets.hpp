@@ -6,6 +6,7 @@
 #include <string>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -19,7 +20,12 @@ public:
 
     World& world() const { return world_; }
     const std::filesystem::path& root() const { return root_; }
-    // The file a content path names, after checking that it stays inside the content folder.
+    // Lays another content folder over the root: its files are found first.
+    void addOverlay(std::filesystem::path folder) { overlays_.push_back(std::move(folder)); }
+    // The overlays and then the root: every folder content is looked for in, first first.
+    std::vector<std::filesystem::path> folders() const;
+    // The file a content path names, after checking that it stays inside the content folder: the
+    // first folder that has it, or the root's path when none does.
     // Empty (with error set) for absolute paths or ones that climb out with "..".
     std::filesystem::path resolve(const std::string& path, std::string& error) const;
 
@@ -35,6 +41,7 @@ public:
 private:
     World& world_;
     std::filesystem::path root_;
+    std::vector<std::filesystem::path> overlays_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> cache_;
 };
 

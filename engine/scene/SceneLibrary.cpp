@@ -73,6 +73,8 @@ public:
     Object* object(const json& data, Object* parent, const std::string& parentPath);
     void terrain(const json& data);
     void setFields();
+    // The rectangle the terrain rows cover (zero-sized without terrain).
+    const Rect& terrainRect() const { return terrainRect_; }
 
 private:
     Object* fromTemplate(const json& data, const std::string& path, const std::string& name);
@@ -85,6 +87,7 @@ private:
     int depth_;
     std::vector<PendingFields> pending_;
     std::vector<PendingOverride> overrides_;
+    Rect terrainRect_;
 };
 
 const std::set<std::string, std::less<>> objectKeys{
@@ -335,6 +338,11 @@ void Builder::terrain(const json& data) {
     auto* builder = world_.service<TerrainBuilder>();
     const auto& rows = data["rows"];
     const int height = static_cast<int>(rows.size());
+    std::size_t widest = 0;
+    for (const auto& row : rows)
+        if (row.is_string())
+            widest = std::max(widest, row.get_ref<const std::string&>().size());
+    terrainRect_ = {origin.x, origin.y, static_cast<float>(widest) * cell, static_cast<float>(height) * cell};
     std::vector<std::pair<const Template*, Vec2>> placements;
     std::vector<FoundRun> found; // row by row, top first, left to right
     for (int r = 0; r < height; ++r) {
@@ -491,20 +499,26 @@ bool SceneLibrary::readJson(const std::filesystem::path& file, const std::string
 }
 
 void SceneLibrary::loadBuildList(std::vector<std::string>& errors) {
+    buildList_.clear();
+    addBuildList(dir_ / "build.json", "Scenes/build.json", errors);
+}
+
+void SceneLibrary::addBuildList(const std::filesystem::path& file, const std::string& shown,
+                                std::vector<std::string>& errors) {
     json data;
-    if (!readJson(dir_ / "build.json", "Scenes/build.json", data, errors))
+    if (!readJson(file, shown, data, errors))
         return;
     if (!data.is_object() || !data.contains("scenes") || !data["scenes"].is_array()) {
-        errors.push_back("Scenes/build.json: expected {\"scenes\": [\"Main Menu\", ...]}");
+        errors.push_back(shown + ": expected {\"scenes\": [\"Main Menu\", ...]}");
         return;
     }
-    buildList_.clear();
     for (auto& s : data["scenes"]) {
         if (!s.is_string()) {
-            errors.push_back("Scenes/build.json: scene names are text, got " + s.dump());
+            errors.push_back(shown + ": scene names are text, got " + s.dump());
             continue;
         }
-        buildList_.push_back(s.get<std::string>());
+        if (indexOf(s.get_ref<const std::string&>()) < 0)
+            buildList_.push_back(s.get<std::string>());
     }
 }
 
@@ -550,6 +564,7 @@ bool SceneLibrary::buildData(const json& data, const std::string& file,
         return false;
     for (auto& o : built)
         roots.push_back(std::move(o));
+    world_.setTerrainBounds(b.terrainRect());
     return true;
 }
 
@@ -580,8 +595,11 @@ bool SceneLibrary::checkAll(std::vector<std::string>& errors) {
         std::vector<std::unique_ptr<Object>> objects;
         build(name, objects, errors);
     }
-    std::filesystem::path prefabs = world_.assetsDir() / "Prefabs";
-    if (std::filesystem::exists(prefabs)) {
+    for (const std::filesystem::path& folder : world_.assets().folders()) {
+        const std::filesystem::path prefabs = folder / "Prefabs";
+        std::error_code missing;
+        if (!std::filesystem::exists(prefabs, missing))
+            continue;
         std::vector<std::filesystem::path> files;
         for (auto& entry : std::filesystem::recursive_directory_iterator(prefabs))
             if (entry.path().extension() == ".json")

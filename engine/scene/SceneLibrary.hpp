@@ -61,6 +61,9 @@ public:
 
     // Reads the build list (Scenes/build.json: {"scenes": ["Main Menu", ...]}).
     void loadBuildList(std::vector<std::string>& errors);
+    // Appends the scenes of another content folder's build list (file names it in messages).
+    void addBuildList(const std::filesystem::path& file, const std::string& shown,
+                      std::vector<std::string>& errors);
     const std::vector<std::string>& buildList() const { return buildList_; }
     // Build index of a scene, or -1.
     int indexOf(std::string_view name) const;

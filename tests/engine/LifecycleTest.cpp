@@ -154,6 +154,28 @@ TEST(Lifecycle, SceneLoadRemovesTheOldSceneAtTheEndOfTheFrame) {
     EXPECT_EQ(take(), (std::vector<std::string>{"new:first", "new:step", "new:frame"}));
 }
 
+TEST(Lifecycle, TheScriptsOfOneObjectGetEachHookInSceneDataOrder) {
+    // A script that extends another on the same object relies on running after it.
+    TempAssets assets({"Main Menu"});
+    assets.write("Scenes/Main Menu.json", R"({"objects": [
+        {"name": "one", "components": [{"type": "Recorder", "tag": "b"}, {"type": "Recorder", "tag": "a"},
+                                       {"type": "Recorder", "tag": "c"}]},
+        {"name": "two", "components": [{"type": "Recorder", "tag": "z"}]}]})");
+    World world(assets.root());
+    events.clear();
+    ASSERT_TRUE(world.loadSceneNow("Main Menu"));
+    world.frame(0.02);
+    world.remove(*world.findByName("one"));
+    world.frame(0.02);
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "b:created",  "b:enabled", "a:created", "a:enabled", "c:created",  "c:enabled",
+                          "z:created",  "z:enabled", "b:first",   "a:first",   "c:first",    "z:first",
+                          "b:step",     "a:step",    "c:step",    "z:step",    "b:frame",    "a:frame",
+                          "c:frame",    "z:frame",   "b:step",    "a:step",    "c:step",     "z:step",
+                          "b:frame",    "a:frame",   "c:frame",   "z:frame",   "b:disabled", "a:disabled",
+                          "c:disabled", "b:removed", "a:removed", "c:removed"}));
+}
+
 TEST(Lifecycle, DuplicateRemovesItselfAndTheSurvivorOutlivesSceneLoads) {
     TempAssets assets({"Main Menu", "Level"});
     const char* scene = R"({"objects": [{"name": "Keeper", "components": [{"type": "Singleton", "id": ID}]},

@@ -449,6 +449,33 @@ TEST(RenderScene, SceneFilesSetSpritesCamerasAndTiledTerrain) {
         << errors.front();
 }
 
+TEST(RenderScene, AFollowingCameraWithoutBoundsKeepsToTheTerrain) {
+    TempAssets assets({"Main Menu", "Bounded"});
+    assets.write("Art/demo.art", "palette\n  G #00ff00\nsprite grass\n  G\n");
+    const std::string terrain =
+        R"("terrain": {"origin": [0, -2], "cell": 1, "rows": ["G.........", "GGGGGGGGGGGGGGGGGGGG"],
+                 "legend": {"G": {"layer": "Ground", "tile": "Art/demo.art#grass"}}})";
+    assets.write("Scenes/Main Menu.json", R"({"objects": [{"name": "Boy", "position": [50, 30]},
+        {"name": "Cam", "components": [{"type": "Camera", "lensSize": 1, "target": "Boy"}]}], )" +
+                                              terrain + "}");
+    assets.write("Scenes/Bounded.json", R"({"objects": [{"name": "Boy", "position": [50, 30]},
+        {"name": "Cam", "components": [{"type": "Camera", "lensSize": 1, "target": "Boy",
+                                        "bounds": [0, 0, 100, 100]}]}], )" +
+                                            terrain + "}");
+    World world(assets.root());
+    ASSERT_TRUE(world.loadSceneNow("Main Menu"));
+    EXPECT_EQ(world.terrainBounds(), (Rect{0, -2, 20, 2}));
+    Camera* camera = world.find<Camera>();
+    camera->follow(1, {});
+    // A 2 x 2 view: its centre stays one unit inside the 20 x 2 rectangle the rows cover.
+    EXPECT_EQ(camera->viewCenter(1), Vec2(19, -1));
+
+    ASSERT_TRUE(world.loadSceneNow("Bounded"));
+    camera = world.find<Camera>();
+    camera->follow(1, {});
+    EXPECT_EQ(camera->viewCenter(1), Vec2(50, 30)) << "bounds of its own win";
+}
+
 TEST_F(RenderTest, ScreenshotsAreWrittenAsPngsOfWhatIsShown) {
     TempAssets folder;
     place(world, solid(2, 2, red), {0, 0});

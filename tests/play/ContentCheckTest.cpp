@@ -18,6 +18,13 @@ TEST(ContentCheck, EverySceneAndTemplateOfTheGameIsSound) {
     EXPECT_EQ(err, "");
 }
 
+TEST(ContentCheck, TheTestScenesAreSoundAndStayOutOfTheGame) {
+    std::string err;
+    EXPECT_EQ(testing_support::runTestGame("--check --assets " + quoted(gameAssets), err), 0) << err;
+    EXPECT_EQ(runGame("--headless --frames 1 --scene Sandbox --assets " + quoted(gameAssets), err), 1);
+    EXPECT_NE(err.find("no scene \"Sandbox\" in the build list"), std::string::npos) << err;
+}
+
 TEST(ContentCheck, ABrokenReferenceInARealStageFailsNamingTheFile) {
     const std::filesystem::path copy =
         std::filesystem::temp_directory_path() / ("ew-content-" + std::to_string(::getpid()));

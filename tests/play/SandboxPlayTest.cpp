@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 using testing_support::quoted;
-using testing_support::runGame;
+using testing_support::runTestGame;
 
 namespace {
 
@@ -23,10 +23,10 @@ PlayRun play(const std::string& name, const std::string& extra) {
     std::filesystem::create_directories(dir);
     PlayRun run{{}, dir / "shot.png"};
     std::string err;
-    const int rc = runGame("--headless --scene Sandbox --fps 50 --seed 3 --prefs " +
-                               quoted(dir / "p.sqlite") + " --report " + quoted(dir / "r.json") +
-                               " --screenshot " + quoted(run.screenshot) + " " + extra,
-                           err);
+    const int rc = runTestGame("--headless --scene Sandbox --fps 50 --seed 3 --prefs " +
+                                   quoted(dir / "p.sqlite") + " --report " + quoted(dir / "r.json") +
+                                   " --screenshot " + quoted(run.screenshot) + " " + extra,
+                               err);
     EXPECT_EQ(rc, 0) << err;
     std::ifstream in(dir / "r.json");
     if (in)

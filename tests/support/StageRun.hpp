@@ -45,7 +45,7 @@ protected:
                                  std::to_string(seconds) + " --input " + quoted(input) + " --prefs " +
                                  quoted(prefs) + " --report " + quoted(report) + " " + extra;
         std::string err;
-        EXPECT_EQ(runGame(args, err), 0) << err;
+        EXPECT_EQ(runTestGame(args, err), 0) << err;
         std::ifstream in(report);
         nlohmann::json out = nlohmann::json::parse(in, nullptr, false);
         EXPECT_FALSE(out.is_discarded()) << err;
