@@ -1,12 +1,16 @@
-// The stage scripts of worlds 6 and 7 that are neither countdowns nor shoot-outs: stage 6_3's arena,
-// way back, bomb and viegle; stage 6_4's scene; stage 7_4's pushed viegle and its clean-up.
+// The stage scripts of worlds 6 and 7 that are neither countdowns nor shoot-outs: stage 6_1's held coin
+// and end scene; stage 6_3's arena, way back, bomb and viegle; stage 6_4's scene; stage 7_4's pushed
+// viegle and its clean-up.
 
 #include "LevelManager/Scripts/GamePlay.hpp"
 #include "LevelManager/Scripts/LevelManager.hpp"
 #include "Scripts/Absi.hpp"
+#include "Scripts/CoinPickup.hpp"
 #include "Scripts/Enemy.hpp"
 #include "Scripts/JumpHere.hpp"
 #include "Scripts/LevelExit.hpp"
+#include "Scripts/Levels/LastEnemy_4_4.hpp"
+#include "Scripts/Levels/Level6_1.hpp"
 #include "Scripts/Levels/Level6_3.hpp"
 #include "Scripts/Levels/Level6_3_back.hpp"
 #include "Scripts/Levels/Level6_3_viegle.hpp"
@@ -80,6 +84,46 @@ class World6And7 : public ::testing::Test {
 protected:
     void SetUp() override { LevelManager::ResetProgressTables(); }
 };
+
+// ---- Stage 6_1 -------------------------------------------------------------------------------------
+
+TEST_F(World6And7, Stage6_1HoldsTheLastCoinUntilItsEndSceneWhichPlaysOnce) {
+    World67Stage stage(4);
+    stage.ground();
+    Player& boy = stage.player({0, 0});
+    Object& coins = stage.world->create("Coins");
+    CoinPickup& early = stage.world->create("LAST", &coins).add<CoinPickup>();
+    CoinPickup& last = stage.world->create("LAST", &coins).add<CoinPickup>();
+    CoinPickup& other = stage.world->create("Coin", &coins).add<CoinPickup>();
+    Object& wave = stage.world->create("LastEnemy");
+    Object& waiting = stage.mover("Waiting", {30, 10}, "Enemy").object();
+    waiting.transform().setParent(&wave);
+    waiting.add<Enemy>();
+    wave.add<LastEnemy_4_4>();
+    Level6_1& script = stage.zone<Level6_1>("Level6_1", {10, 20}, {2, 2});
+    Rigidbody& visitor = stage.mover("Visitor", {20, 20});
+    stage.frames(2);
+    EXPECT_FALSE(last.object().activeSelf()) << "the last coin named LAST is held back";
+    EXPECT_TRUE(early.object().activeSelf() && other.object().activeSelf());
+    EXPECT_FALSE(waiting.activeSelf()) << "the wave waits";
+
+    visitor.transform().setPosition({10, 20});
+    stage.frames(2);
+    EXPECT_TRUE(script.end);
+    EXPECT_EQ(boy.object().get<Rigidbody>()->bodyType(), BodyType::static_);
+    stage.seconds(5.8);
+    EXPECT_FALSE(last.object().activeSelf());
+    stage.seconds(0.3);
+    EXPECT_EQ(boy.object().get<Rigidbody>()->bodyType(), BodyType::dynamic);
+    EXPECT_TRUE(last.object().activeSelf());
+    EXPECT_TRUE(waiting.activeSelf()) << "the last wave is out";
+
+    visitor.transform().setPosition({20, 20});
+    stage.frames(2);
+    visitor.transform().setPosition({10, 20});
+    stage.frames(2);
+    EXPECT_EQ(boy.object().get<Rigidbody>()->bodyType(), BodyType::dynamic) << "the scene plays once";
+}
 
 // ---- Stage 6_3 -------------------------------------------------------------------------------------
 
