@@ -161,6 +161,7 @@ TEST_F(World6And7, TheArenaWidensTheCameraAndReleasesTheHeldEnemyOnce) {
 
 TEST_F(World6And7, TheCompanionsFirstFollowingTurnsTheMarkersAndGivesTwoHundredPoints) {
     World67Stage stage(4);
+    stage.standIn({-20, 0}); // the companion leaves a stage without a player while following
     Absi& absi = stage.bomb({-10, 0});
     Object& marker = stage.world->create("Marker");
     marker.add<JumpHere>();
