@@ -34,6 +34,12 @@ void ReleaseAfterIntro(Player* player) {
         body->setBodyType(engine::BodyType::dynamic);
 }
 
+engine::Routine HoldForIntro(engine::Ref<Player> player, std::string trigger, double seconds) {
+    FreezeForIntro(player.get(), trigger);
+    co_await engine::wait(seconds);
+    ReleaseAfterIntro(player.get());
+}
+
 bool BeginGuarded(bool& busy) {
     if (busy)
         return false;

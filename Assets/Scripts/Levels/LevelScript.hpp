@@ -3,9 +3,11 @@
 // What every stage script shares: the intro played on a full set of lives, guarded routines, and
 // turning the stage's jump markers round. Free functions the stage scripts call; not a base class.
 
+#include "engine/core/Handle.hpp"
 #include "engine/core/Routine.hpp"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -32,6 +34,9 @@ bool PlaysIntro(GamePlay* session);
 void FreezeForIntro(Player* player, std::string_view trigger);
 // Makes the player's body dynamic again: the whole hand-back after an intro. Null: nothing.
 void ReleaseAfterIntro(Player* player);
+// The whole intro of a stage that does nothing around it: freeze with the trigger, wait seconds,
+// release.
+engine::Routine HoldForIntro(engine::Ref<Player> player, std::string trigger, double seconds);
 
 // ---- Guarded routines ----------------------------------------------------------------------------
 // A guarded routine is started every frame while its condition holds; at most one instance runs,
