@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 namespace testing_support {
@@ -96,6 +97,15 @@ protected:
     }
 
     std::string stored(const char* key) const { return engine::PreferenceStore(prefs).getString(key); }
+    // One entry of a stored comma-separated table (stars or scores by flattened stage), "" past its end.
+    std::string storedEntry(const char* key, std::size_t index) const {
+        std::stringstream table(stored(key));
+        std::string entry;
+        for (std::size_t i = 0; std::getline(table, entry, ','); ++i)
+            if (i == index)
+                return entry;
+        return "";
+    }
 };
 
 } // namespace testing_support
