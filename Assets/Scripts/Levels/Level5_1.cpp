@@ -12,7 +12,7 @@ void Level5_1::onFirstFrame() {
 }
 
 engine::Routine Level5_1::PlayIntro() {
-    return level_script::HoldForIntro(world().find<Player>(), introTrigger, introSeconds);
+    return level_script::PlayIntro(world().find<Player>(), introTrigger, introSeconds);
 }
 
 ENGINE_REGISTER(Level5_1) {}

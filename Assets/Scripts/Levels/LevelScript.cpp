@@ -35,7 +35,6 @@ void ReleaseAfterIntro(Player* player) {
 }
 
 engine::Routine PlayIntro(engine::Ref<Player> player, std::string trigger, double seconds) {
-engine::Routine HoldForIntro(engine::Ref<Player> player, std::string trigger, double seconds) {
     FreezeForIntro(player.get(), trigger);
     co_await engine::wait(seconds);
     ReleaseAfterIntro(player.get());

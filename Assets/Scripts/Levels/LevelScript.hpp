@@ -37,9 +37,6 @@ void ReleaseAfterIntro(Player* player);
 // The whole intro of a stage whose release does nothing more: freezes the player with the trigger,
 // waits the seconds and releases him. A script with more to do after the release awaits it.
 engine::Routine PlayIntro(engine::Ref<Player> player, std::string trigger, double seconds);
-// The whole intro of a stage that does nothing around it: freeze with the trigger, wait seconds,
-// release.
-engine::Routine HoldForIntro(engine::Ref<Player> player, std::string trigger, double seconds);
 
 // ---- Guarded routines ----------------------------------------------------------------------------
 // A guarded routine is started every frame while its condition holds; at most one instance runs,
