@@ -157,10 +157,7 @@ void Player::Run() {
 void Player::Jump() {
     if (jumping)
         return;
-    const auto& layers = world().layers();
-    const bool standing = myFeetCollider->touchesLayers(layers.mask({"Ground"})) ||
-                          myBodyCollider->touchesLayers(layers.mask({"Climbing"}));
-    if (!standing)
+    if (!isGrounded())
         return;
     myRigidbody->setGravityScale(gravityStart);
     if (!moveUp)
@@ -256,8 +253,7 @@ void Player::Swim() {
             vy = moveUp ? swimSpeed : (moveDown ? -swimSpeed : 0);
         myRigidbody->setVelocity({vx, vy});
 
-        if (myFeetCollider->touchesLayers(layers.mask({"Ground"})) ||
-            myBodyCollider->touchesLayers(layers.mask({"Climbing"}))) {
+        if (isGrounded()) {
             isSwimming = false;
             if (myAnimator)
                 myAnimator->setBool("IsSwim1", false);
@@ -292,8 +288,7 @@ void Player::NoGravity() {
         if (!isStatic())
             myRigidbody->setVelocity({v.x, vy});
 
-        if (myFeetCollider->touchesLayers(layers.mask({"Ground"})) ||
-            myBodyCollider->touchesLayers(layers.mask({"Climbing"}))) {
+        if (isGrounded()) {
             isNoGravity = false;
             myRigidbody->setGravityScale(gravityStart);
             return;
@@ -559,6 +554,12 @@ int Player::joystickPosition() const {
     return prefs ? Settings::GetJoystickPosition(*prefs) : 0;
 }
 
+bool Player::isGrounded() const {
+    const auto& layers = world().layers();
+    return (myFeetCollider && myFeetCollider->touchesLayers(layers.mask({"Ground"}))) ||
+           (myBodyCollider && myBodyCollider->touchesLayers(layers.mask({"Climbing"})));
+}
+
 bool Player::isDynamic() const {
     return myRigidbody && myRigidbody->bodyType() == BodyType::dynamic;
 }
@@ -594,6 +595,11 @@ ENGINE_REGISTER(Player) {
     t.field("TryB4DieCount", &Player::TryB4DieCount);
     t.field("SwimDiePicture", &Player::SwimDiePicture);
     t.field("runVerticalGravity", &Player::runVerticalGravity);
+    t.reading("grounded", &Player::isGrounded);
+    t.reading("isAlive", &Player::isAlive);
+    t.reading("isClimbing", &Player::isClimbing);
+    t.reading("isSwimming", &Player::isSwimming);
+    t.reading("isNoGravity", &Player::isNoGravity);
     t.operation("DoDie", &Player::DoDie);
     t.operation("Die", &Player::Die);
     t.operation("Revive", &Player::Revive);

@@ -143,6 +143,8 @@ public:
     void PlayMusic(std::string name);
     // True when a living (not dead) enemy is less than enemyDistanceToKick away on both axes.
     bool isEnemyAround();
+    // Standing on the ground or holding a ladder: a jump can start.
+    bool isGrounded() const;
 
     // report["player"]: position, velocity, mode flags, alive, currentDieCount.
     void onReport(nlohmann::json& report) override;

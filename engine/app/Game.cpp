@@ -4,6 +4,7 @@
 #include "engine/ads/NoAdNetwork.hpp"
 #include "engine/ads/SimulatedAdNetwork.hpp"
 #include "engine/anim/Animation.hpp"
+#include "engine/app/InputConditions.hpp"
 #include "engine/audio/Audio.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
@@ -58,11 +59,13 @@ public:
             input_.beginFrame();
         const double now = world_.time().unscaledTime;
         if (player_)
-            player_->apply(now, input_);
+            player_->apply(now, input_, [this](const InputCondition& c) { return readCondition(world_, c); });
         if (record_)
             recorder_.capture(now, input_);
     }
     bool quitRequested() const { return input_.quitRequested() || (player_ && player_->quitRequested()); }
+    // Why the input script stopped early (a wait that ran out); empty while all is well.
+    std::string failure() const { return player_ ? player_->failure() : std::string(); }
     const InputRecorder& recorder() const { return recorder_; }
 
 private:
@@ -223,7 +226,8 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
             break;
         if (options.seconds && world.time().time + 1e-9 >= *options.seconds)
             break;
-        if (scripted.quitRequested() || renderer.quitRequested() || world.quitRequested())
+        if (scripted.quitRequested() || renderer.quitRequested() || world.quitRequested() ||
+            !scripted.failure().empty())
             break;
         double elapsed = frameSeconds;
         if (!fixed) {
@@ -242,6 +246,10 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
         log::error("the input of this run could not be recorded to ", options.record.string());
     if (!options.report.empty())
         writeReport(world, options.report);
+    if (!scripted.failure().empty()) {
+        log::error(scripted.failure());
+        return 1;
+    }
     return 0;
 }
 

@@ -15,6 +15,7 @@ namespace {
 using Words = std::vector<std::string_view>;
 using Type = InputEvent::Type;
 
+// Words of a line; a word in double quotes may hold spaces ("Main Camera") and is returned without them.
 Words splitWords(std::string_view line) {
     Words words;
     std::size_t i = 0;
@@ -22,6 +23,12 @@ Words splitWords(std::string_view line) {
     while (i < line.size()) {
         while (i < line.size() && space(line[i]))
             ++i;
+        if (i < line.size() && line[i] == '"') {
+            std::size_t close = std::min(line.find('"', i + 1), line.size());
+            words.push_back(line.substr(i + 1, close - i - 1));
+            i = close + 1;
+            continue;
+        }
         std::size_t start = i;
         while (i < line.size() && !space(line[i]))
             ++i;
@@ -138,7 +145,80 @@ std::string parseCommand(const Words& w, InputEvent& event) {
         event.type = Type::quit;
         return {};
     }
-    return "unknown command " + quoted(command) + " (press, release, tap, touch, click, mouse, axis, quit)";
+    return "unknown command " + quoted(command) +
+           " (press, release, hold, tap, touch, click, mouse, axis, quit)";
+}
+
+using Compare = InputCondition::Compare;
+
+bool isCommand(std::string_view word) {
+    static constexpr std::string_view commands[] = {"press", "release", "tap",  "touch", "click",
+                                                    "mouse", "axis",    "quit", "hold"};
+    return std::find(std::begin(commands), std::end(commands), word) != std::end(commands);
+}
+
+std::optional<Compare> readCompare(std::string_view word) {
+    static constexpr std::pair<std::string_view, Compare> names[] = {
+        {"<", Compare::less},    {"<=", Compare::lessOrEqual},
+        {">", Compare::greater}, {">=", Compare::greaterOrEqual},
+        {"==", Compare::equal},  {"!=", Compare::notEqual}};
+    for (auto& [name, compare] : names)
+        if (word == name)
+            return compare;
+    return std::nullopt;
+}
+
+std::string joined(const Words& w, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from)
+            out += ' ';
+        const bool spaced = w[i].find(' ') != std::string_view::npos;
+        out += spaced ? "\"" + std::string(w[i]) + "\"" : std::string(w[i]);
+    }
+    return out;
+}
+
+// Reads the condition that starts at w[i]; i moves past it. Returns an error message, empty when fine.
+//   [not] scene NAME | [not] OBJECT VALUE OP NUMBER | [not] OBJECT FLAG | [not] OBJECT touches LAYER
+std::string parseCondition(const Words& w, std::size_t& i, InputCondition& c) {
+    const std::string usage =
+        "expected a condition: OBJECT VALUE OP NUMBER, OBJECT FLAG, OBJECT touches LAYER "
+        "or scene NAME (each may start with 'not')";
+    const std::size_t start = i;
+    if (i < w.size() && w[i] == "not") {
+        c.negate = true;
+        ++i;
+    }
+    if (i + 1 >= w.size())
+        return usage;
+    if (w[i] == "scene") {
+        c.kind = InputCondition::Kind::scene;
+        c.object = std::string(w[i + 1]);
+        i += 2;
+    } else {
+        c.object = std::string(w[i]);
+        c.name = std::string(w[i + 1]);
+        i += 2;
+        if (c.name == "touches") {
+            if (i >= w.size())
+                return "expected 'OBJECT touches LAYER'";
+            c.kind = InputCondition::Kind::touches;
+            c.name = std::string(w[i++]);
+        } else if (auto compare = i < w.size() ? readCompare(w[i]) : std::nullopt) {
+            auto number = i + 1 < w.size() ? readNumber<double>(w[i + 1]) : std::nullopt;
+            if (!number)
+                return "expected a number after " + quoted(w[i]);
+            c.kind = InputCondition::Kind::value;
+            c.compare = *compare;
+            c.number = *number;
+            i += 2;
+        } else {
+            c.kind = InputCondition::Kind::flag;
+        }
+    }
+    c.text = joined(w, start, i);
+    return {};
 }
 
 std::string formatFloat(float value) {
@@ -159,10 +239,29 @@ std::string formatTime(double seconds) {
 
 } // namespace
 
+bool InputCondition::passes(double value) const {
+    switch (compare) {
+    case Compare::less:
+        return value < number;
+    case Compare::lessOrEqual:
+        return value <= number;
+    case Compare::greater:
+        return value > number;
+    case Compare::greaterOrEqual:
+        return value >= number;
+    case Compare::equal:
+        return value == number;
+    case Compare::notEqual:
+        return value != number;
+    }
+    return false;
+}
+
 InputScript parseInputScript(std::string_view text, std::string_view fileName,
                              std::vector<std::string>& errors) {
     InputScript script{std::string(fileName), {}};
     double lastTime = 0;
+    double timeout = 20;
     int lineNumber = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -177,29 +276,97 @@ InputScript parseInputScript(std::string_view text, std::string_view fileName,
         auto fail = [&](const std::string& message) {
             errors.push_back(script.fileName + ":" + std::to_string(lineNumber) + ": " + message);
         };
-        auto time = readNumber<double>(words[0]);
-        if (!time || *time < 0) {
+        InputEvent event;
+        event.line = lineNumber;
+        event.timeout = timeout;
+        std::size_t i = 1;
+        if (words[0] == "timeout") {
+            auto seconds = words.size() == 3 && words[2] == "s" ? readNumber<double>(words[1]) : std::nullopt;
+            if (!seconds || *seconds <= 0)
+                fail("expected 'timeout SECONDS s' (more than 0)");
+            else
+                timeout = *seconds;
+            continue;
+        } else if (words[0] == "after") {
+            auto seconds = words.size() >= 3 && words[2] == "s" ? readNumber<double>(words[1]) : std::nullopt;
+            if (!seconds || *seconds < 0) {
+                fail("expected 'after SECONDS s' (0 or more)");
+                continue;
+            }
+            event.timing = InputEvent::Timing::after;
+            event.time = *seconds;
+            i = 3;
+        } else if (words[0] == "when") {
+            InputCondition condition;
+            std::string error = parseCondition(words, i, condition);
+            if (!error.empty()) {
+                fail(error);
+                continue;
+            }
+            event.timing = InputEvent::Timing::when;
+            event.condition = std::move(condition);
+        } else if (auto time = readNumber<double>(words[0]); time && *time >= 0) {
+            if (*time < lastTime) {
+                fail("time " + std::string(words[0]) + " goes backwards (an earlier line is at " +
+                     formatTime(lastTime) + ")");
+                continue;
+            }
+            event.time = *time;
+        } else if (!words[0].empty() && (std::isdigit(static_cast<unsigned char>(words[0][0])) ||
+                                         words[0][0] == '-' || words[0][0] == '.')) {
             fail("bad time " + quoted(words[0]) + " (seconds, like 1.50)");
             continue;
-        }
-        if (*time < lastTime) {
-            fail("time " + std::string(words[0]) + " goes backwards (an earlier line is at " +
-                 formatTime(lastTime) + ")");
+        } else if (isCommand(words[0])) {
+            // No timing: the line runs right after the one before.
+            event.timing = InputEvent::Timing::after;
+            i = 0;
+        } else {
+            fail(quoted(words[0]) +
+                 " is neither a time (seconds, like 1.50) nor after, when, timeout or a command");
             continue;
         }
-        if (words.size() < 2) {
-            fail("a command must follow the time");
+        const Words command(words.begin() + static_cast<std::ptrdiff_t>(i), words.end());
+        if (command.empty()) {
+            if (event.timing == InputEvent::Timing::at) {
+                fail("a command must follow the time");
+                continue;
+            }
+            event.type = Type::wait;
+            script.events.push_back(std::move(event));
             continue;
         }
-        InputEvent event;
-        event.time = *time;
-        event.line = lineNumber;
-        std::string error = parseCommand(Words(words.begin() + 1, words.end()), event);
+        if (command[0] == "hold") {
+            // A press now and a release once the condition holds.
+            std::size_t at = 3;
+            InputCondition until;
+            auto key = command.size() > 3 && command[2] == "until" ? keyFromName(command[1]) : std::nullopt;
+            std::string error =
+                key ? parseCondition(command, at, until) : "expected 'hold KEY until CONDITION'";
+            if (error.empty() && at != command.size())
+                error = "unexpected " + quoted(command[at]) + " after the condition";
+            if (!error.empty()) {
+                fail(error);
+                continue;
+            }
+            event.type = Type::press;
+            event.key = *key;
+            InputEvent release = event;
+            release.type = Type::release;
+            release.timing = InputEvent::Timing::when;
+            release.condition = std::move(until);
+            if (event.timing == InputEvent::Timing::at)
+                lastTime = event.time;
+            script.events.push_back(std::move(event));
+            script.events.push_back(std::move(release));
+            continue;
+        }
+        std::string error = parseCommand(command, event);
         if (!error.empty()) {
             fail(error);
             continue;
         }
-        lastTime = *time;
+        if (event.timing == InputEvent::Timing::at)
+            lastTime = event.time;
         script.events.push_back(std::move(event));
     }
     return script;
@@ -260,22 +427,57 @@ std::string formatInputEvent(const InputEvent& event) {
     case Type::quit:
         command = "quit";
         break;
+    case Type::wait:
+        return "after " + formatTime(event.time) + " s";
     }
     return formatTime(event.time) + " " + command;
 }
 
 // ---- Playback ------------------------------------------------------------------------------------
 
-void InputPlayer::apply(double time, Input& input) {
+void InputPlayer::apply(double time, Input& input, const ConditionReader& read) {
     pressedThisFrame_.clear();
     for (const Release& r : pendingReleases_)
         release(r, input);
     pendingReleases_.clear();
     const auto& events = script_.events;
-    while (next_ < events.size() && events[next_].time <= time && !waitsForNextFrame(events[next_])) {
+    while (next_ < events.size() && failure_.empty() && !waitsForNextFrame(events[next_]) &&
+           due(events[next_], time, read)) {
         run(events[next_], input);
         ++next_;
+        lastRan_ = time;
+        conditionMet_ = false;
     }
+}
+
+bool InputPlayer::due(const InputEvent& event, double time, const ConditionReader& read) {
+    // Frame times are sums of 1/fps: allow for their rounding, so "after 0.5 s" is 30 frames at 60.
+    constexpr double slack = 1e-9;
+    switch (event.timing) {
+    case InputEvent::Timing::at:
+        return event.time <= time;
+    case InputEvent::Timing::after:
+        return lastRan_ + event.time <= time + slack;
+    case InputEvent::Timing::when:
+        break;
+    }
+    if (conditionMet_)
+        return true;
+    const std::string where = script_.fileName + ":" + std::to_string(event.line) + ": ";
+    const InputCondition& condition = *event.condition;
+    ConditionResult result =
+        read ? read(condition) : ConditionResult{false, "nothing here can read conditions"};
+    if (!result.error.empty()) {
+        failure_ = where + result.error;
+        return false;
+    }
+    conditionMet_ = result.holds != condition.negate;
+    if (!conditionMet_ && time - lastRan_ + slack >= event.timeout) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", event.timeout);
+        failure_ = where + "waited " + seconds + " s for " + condition.text;
+    }
+    return conditionMet_;
 }
 
 bool InputPlayer::waitsForNextFrame(const InputEvent& event) const {
@@ -293,8 +495,9 @@ bool InputPlayer::waitsForNextFrame(const InputEvent& event) const {
     default:
         return false;
     }
+    const bool timed = event.timing == InputEvent::Timing::at;
     return std::any_of(pressedThisFrame_.begin(), pressedThisFrame_.end(),
-                       [&](const Press& p) { return p.target == target && p.time < event.time; });
+                       [&](const Press& p) { return p.target == target && (!timed || p.time < event.time); });
 }
 
 void InputPlayer::release(const Release& r, Input& input) {
@@ -374,6 +577,8 @@ void InputPlayer::run(const InputEvent& e, Input& input) {
         break;
     case Type::quit:
         quit_ = true;
+        break;
+    case Type::wait:
         break;
     }
 }

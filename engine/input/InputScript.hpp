@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,44 @@ namespace engine {
 //   4.00 axis Horizontal 0.5  held until changed; "axis Horizontal off" clears it
 //   5.00 quit
 //
+// Instead of a time, a line may wait for the game: "after 0.5 s" counts from the moment the line
+// before it ran, "when Player x >= 35" waits for a condition (at most 20 s, or what the last
+// "timeout S s" line set), and a line with no timing runs right after the one before. "hold KEY until
+// CONDITION" presses a key and releases it when the condition holds. A line may be a wait alone.
+//
 // '#' starts a comment. Times never go backwards. tests/input/README.md describes the format for testers.
+
+// A state of the game a line waits for, read off the scene's objects by the game (ConditionReader).
+struct InputCondition {
+    enum class Kind {
+        scene,   // the active scene is named `object`
+        value,   // the object's value `name` compares with `number`
+        flag,    // the object's flag `name` is set
+        touches, // one of the object's colliders touches the layer `name`
+    };
+    enum class Compare { less, lessOrEqual, greater, greaterOrEqual, equal, notEqual };
+    Kind kind = Kind::flag;
+    // "not" before the condition: it holds while the state does not.
+    bool negate = false;
+    // An object's name or path ("LevelSession/GameEndCanvas"); the scene's name for Kind::scene.
+    std::string object;
+    std::string name;
+    Compare compare = Compare::equal;
+    double number = 0;
+    // The condition as written, for messages.
+    std::string text;
+
+    // Whether a value read for a Kind::value condition passes its comparison.
+    bool passes(double value) const;
+};
+
+// What the game reads for a condition: whether it holds, or why it can never be read (a value the
+// object does not have, an unknown layer); an object that is not there yet simply does not hold.
+struct ConditionResult {
+    bool holds = false;
+    std::string error;
+};
+using ConditionReader = std::function<ConditionResult(const InputCondition&)>;
 
 // One command of an input script.
 struct InputEvent {
@@ -41,10 +79,19 @@ struct InputEvent {
         mouseUp,
         axis,
         axisOff,
-        quit
+        quit,
+        wait, // nothing to do: the line only waits
     };
-    // Seconds of unscaled frame-loop time.
+    enum class Timing {
+        at,    // at `time` seconds of unscaled frame-loop time
+        after, // `time` seconds after the line before ran
+        when,  // once `condition` holds, at most `timeout` seconds after the line before ran
+    };
+    Timing timing = Timing::at;
+    // Seconds: when (at) or how long after the line before (after).
     double time = 0;
+    std::optional<InputCondition> condition;
+    double timeout = 20;
     Type type = Type::quit;
     // press, release.
     Key key = Key::a;
@@ -74,7 +121,8 @@ InputScript parseInputScript(std::string_view text, std::string_view fileName,
                              std::vector<std::string>& errors);
 // Reads a script file; an unreadable file adds "file: cannot read" to errors.
 InputScript loadInputScript(const std::filesystem::path& path, std::vector<std::string>& errors);
-// One event as a script line (without a newline) that parseInputScript reads back to the same event.
+// One timed event (Timing::at) as a script line (without a newline) that parseInputScript reads back to
+// the same event.
 std::string formatInputEvent(const InputEvent& event);
 
 // Plays a script into an Input, one frame at a time.
@@ -84,16 +132,22 @@ std::string formatInputEvent(const InputEvent& event);
 // every written press visible: a tap's or click's release comes in the next frame, and a release
 // (key, touch, mouse) whose press came from an earlier time in this same frame waits, together with
 // everything after it, for the next frame. A press and release written with the same time stay in one
-// frame (keyDown and keyUp both true), as a recording writes them.
+// frame (keyDown and keyUp both true), as a recording writes them. A release on a line that waits for
+// the game (after, when, no timing) always comes at least one frame after its press.
+//
+// Lines that wait for a condition ask `read` every frame until it holds. A wait that runs out, or a
+// condition that cannot be read, stops the script with failure() set to "file:line: ...".
 class InputPlayer {
 public:
     explicit InputPlayer(InputScript script) : script_(std::move(script)) {}
     // Applies this frame's events. time is seconds of unscaled frame-loop time.
-    void apply(double time, Input& input);
+    void apply(double time, Input& input, const ConditionReader& read = {});
     // Every event, taps' and clicks' releases included, has been applied.
     bool finished() const { return next_ == script_.events.size() && pendingReleases_.empty(); }
     // A quit command has been applied.
     bool quitRequested() const { return quit_; }
+    // Why the script stopped early (a wait that ran out); empty while it plays.
+    const std::string& failure() const { return failure_; }
 
 private:
     // A key, finger or the mouse button.
@@ -111,11 +165,16 @@ private:
         Vec2 position;
     };
     bool waitsForNextFrame(const InputEvent& event) const;
+    bool due(const InputEvent& event, double time, const ConditionReader& read);
     void run(const InputEvent& event, Input& input);
     static void release(const Release& r, Input& input);
 
     InputScript script_;
     std::size_t next_ = 0;
+    // When the line before the next one ran, and whether the next one's condition has held already.
+    double lastRan_ = 0;
+    bool conditionMet_ = false;
+    std::string failure_;
     std::vector<Release> pendingReleases_;
     std::vector<Press> pressedThisFrame_;
     bool quit_ = false;

@@ -21,6 +21,13 @@ const OperationInfo* TypeInfo::operation(std::string_view operationName) const {
     return nullptr;
 }
 
+const ReadingInfo* TypeInfo::reading(std::string_view readingName) const {
+    for (auto& r : readings)
+        if (r.name == readingName)
+            return &r;
+    return nullptr;
+}
+
 Registry& Registry::global() {
     static Registry registry;
     return registry;

@@ -24,6 +24,14 @@ struct FieldInfo {
     std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
 };
 
+// A number or flag of a registered type that input scripts can wait for ("when Player isSwimming"):
+// every number or flag field, and the readings a type lists with t.reading(). Flags read 1 or 0.
+struct ReadingInfo {
+    std::string name;
+    bool flag = false;
+    std::function<double(const Component&)> read;
+};
+
 // One public operation of a registered type, callable by name (buttons, animation events).
 struct OperationInfo {
     std::string name;
@@ -43,23 +51,45 @@ public:
     std::function<std::unique_ptr<Component>()> make;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    std::vector<ReadingInfo> readings;
 
     const FieldInfo* field(std::string_view fieldName) const;
+    const ReadingInfo* reading(std::string_view readingName) const;
     const OperationInfo* operation(std::string_view operationName) const;
 };
 
 // Lists a type's fields and operations, one line each:
 //   t.field("runSpeed", &Player::runSpeed);
 //   t.operation("Jump", &Player::Jump);
+//   t.reading("isSwimming", &Player::isSwimming);
 template <class T> class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
+    // A scene-set field; a number or flag field is also a reading.
     template <class V> TypeBuilder& field(std::string name, V T::*member) {
+        if constexpr (std::is_arithmetic_v<V>)
+            reading(name, member);
         info_.fields.push_back(
             {std::move(name), [member](Component& c, const nlohmann::json& value, LoadContext& ctx) {
                  FieldCodec<V>::read(value, static_cast<T&>(c).*member, ctx);
              }});
+        return *this;
+    }
+
+    // A number or flag that input scripts can wait for, from a member or a const function.
+    template <class V> TypeBuilder& reading(std::string name, V T::*member) {
+        static_assert(std::is_arithmetic_v<V>, "a reading is a number or a flag");
+        info_.readings.push_back({std::move(name), std::is_same_v<V, bool>, [member](const Component& c) {
+                                      return static_cast<double>(static_cast<const T&>(c).*member);
+                                  }});
+        return *this;
+    }
+    template <class V> TypeBuilder& reading(std::string name, V (T::*fn)() const) {
+        static_assert(std::is_arithmetic_v<V>, "a reading is a number or a flag");
+        info_.readings.push_back({std::move(name), std::is_same_v<V, bool>, [fn](const Component& c) {
+                                      return static_cast<double>((static_cast<const T&>(c).*fn)());
+                                  }});
         return *this;
     }
 

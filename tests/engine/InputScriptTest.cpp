@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 using namespace engine;
@@ -172,14 +173,26 @@ TEST(InputScriptParse, BadLinesAreReportedWithFileAndLineAndLeftOut) {
     };
     const Case cases[] = {
         {"1.0 press rigth", "t.input:1: unknown key 'rigth'", 0},
-        {"x1 press right", "t.input:1: bad time 'x1' (seconds, like 1.50)", 0},
+        {"x1 press right",
+         "t.input:1: 'x1' is neither a time (seconds, like 1.50) nor after, when, timeout or a command", 0},
         {"-1 press right", "t.input:1: bad time '-1' (seconds, like 1.50)", 0},
-        {"nan press right", "t.input:1: bad time 'nan' (seconds, like 1.50)", 0},
+        {"nan press right",
+         "t.input:1: 'nan' is neither a time (seconds, like 1.50) nor after, when, timeout or a command", 0},
         {"1.0 tap 10 y", "t.input:1: bad number 'y'", 0},
         {"1.0 mouse move 1e99 2", "t.input:1: bad number '1e99'", 0},
         {"2.0 press a\n1.0 press b", "t.input:2: time 1.0 goes backwards (an earlier line is at 2.0000)", 1},
         {"1.0 jump",
-         "t.input:1: unknown command 'jump' (press, release, tap, touch, click, mouse, axis, quit)", 0},
+         "t.input:1: unknown command 'jump' (press, release, hold, tap, touch, click, mouse, axis, quit)", 0},
+        {"after 1 press a", "t.input:1: expected 'after SECONDS s' (0 or more)", 0},
+        {"when Player",
+         "t.input:1: expected a condition: OBJECT VALUE OP NUMBER, OBJECT FLAG, OBJECT touches "
+         "LAYER or scene NAME (each may start with 'not')",
+         0},
+        {"when Player x >= far", "t.input:1: expected a number after '>='", 0},
+        {"when Player touches", "t.input:1: expected 'OBJECT touches LAYER'", 0},
+        {"hold right until", "t.input:1: expected 'hold KEY until CONDITION'", 0},
+        {"hold right until Player x >= 3 now", "t.input:1: unexpected 'now' after the condition", 0},
+        {"timeout 0 s", "t.input:1: expected 'timeout SECONDS s' (more than 0)", 0},
         {"1.0", "t.input:1: a command must follow the time", 0},
         {"1.0 press", "t.input:1: expected 'press KEY'", 0},
         {"1.0 tap 10", "t.input:1: expected 'tap X Y'", 0},
@@ -287,6 +300,120 @@ TEST(InputScriptPlay, TouchLinesAxesAndQuit) {
                  EXPECT_EQ(input.touch(0).position, Vec2(150, 600)); // lifted where it was
              }
          });
+}
+
+// The conditions of a test, by their text: whether each holds now.
+struct FakeGame {
+    std::map<std::string, bool> holds;
+    std::vector<std::string> asked;
+    ConditionReader reader() {
+        return [this](const InputCondition& c) {
+            asked.push_back(c.text);
+            if (c.object == "Broken")
+                return ConditionResult{false, "Broken has no value 'x'"};
+            return ConditionResult{holds[c.text], {}};
+        };
+    }
+};
+
+TEST(InputScriptParse, LinesThatWaitForTheGame) {
+    InputScript script = parseClean("when Player x >= 35 press space\n"
+                                    "after 0.5 s\n"
+                                    "release space\n"
+                                    "timeout 40 s\n"
+                                    "hold right until not \"Main Camera\" touches Ground\n"
+                                    "when scene \"Level 1_2\"\n"
+                                    "when LevelSession/GameEndCanvas active click 850 528\n");
+    using Timing = InputEvent::Timing;
+    using Kind = InputCondition::Kind;
+    ASSERT_EQ(script.events.size(), 7u);
+    const auto& e = script.events;
+    EXPECT_EQ(e[0].timing, Timing::when);
+    EXPECT_EQ(e[0].type, Type::press);
+    EXPECT_EQ(e[0].condition->kind, Kind::value);
+    EXPECT_EQ(e[0].condition->object, "Player");
+    EXPECT_EQ(e[0].condition->text, "Player x >= 35");
+    EXPECT_TRUE(e[0].condition->passes(35));
+    EXPECT_FALSE(e[0].condition->passes(34.9));
+    EXPECT_EQ(e[0].timeout, 20);
+    EXPECT_EQ(e[1].timing, Timing::after);
+    EXPECT_EQ(e[1].type, Type::wait);
+    EXPECT_EQ(e[1].time, 0.5);
+    EXPECT_EQ(e[2].timing, Timing::after); // no timing: right after the line before
+    EXPECT_EQ(e[2].time, 0);
+    // hold: a press, then a release waiting for the condition, both from line 5.
+    EXPECT_EQ(e[3].type, Type::press);
+    EXPECT_EQ(e[4].type, Type::release);
+    EXPECT_EQ(e[4].line, 5);
+    EXPECT_EQ(e[4].condition->kind, Kind::touches);
+    EXPECT_TRUE(e[4].condition->negate);
+    EXPECT_EQ(e[4].condition->object, "Main Camera");
+    EXPECT_EQ(e[4].condition->text, "not \"Main Camera\" touches Ground");
+    EXPECT_EQ(e[4].timeout, 40);
+    EXPECT_EQ(e[5].condition->kind, Kind::scene);
+    EXPECT_EQ(e[5].condition->object, "Level 1_2");
+    EXPECT_EQ(e[6].condition->kind, Kind::flag);
+    EXPECT_EQ(e[6].condition->name, "active");
+    EXPECT_EQ(e[6].type, Type::click);
+}
+
+TEST(InputScriptPlay, WaitingLinesRunWhenTheGameGetsThereAndCountFromTheLineBefore) {
+    InputPlayer player(parseClean("hold right until Player x >= 35\n"
+                                  "after 0.5 s press space\n"
+                                  "release space\n"
+                                  "when Player grounded\n"
+                                  "press a\n"));
+    FakeGame game;
+    Input input;
+    auto frame = [&](double t) {
+        input.beginFrame();
+        player.apply(t, input, game.reader());
+    };
+    frame(0);
+    EXPECT_TRUE(input.keyDown(Key::right));
+    frame(1.0);
+    EXPECT_TRUE(input.keyHeld(Key::right));
+    game.holds["Player x >= 35"] = true;
+    frame(2.0);
+    EXPECT_TRUE(input.keyUp(Key::right));
+    frame(2.4);
+    EXPECT_FALSE(input.keyHeld(Key::space)); // 0.5 s after the release at 2.0
+    frame(2.5);
+    EXPECT_TRUE(input.keyDown(Key::space));
+    frame(2.6); // a release right after its press still waits one frame
+    EXPECT_TRUE(input.keyUp(Key::space));
+    EXPECT_FALSE(input.keyHeld(Key::a));
+    game.holds["Player grounded"] = true;
+    frame(3.0);
+    EXPECT_TRUE(input.keyDown(Key::a));
+    EXPECT_TRUE(player.finished());
+    EXPECT_TRUE(player.failure().empty());
+}
+
+TEST(InputScriptPlay, AWaitThatRunsOutOrCannotBeReadStopsTheScript) {
+    {
+        InputPlayer player(parseClean("1.0 press right\nwhen Player x >= 35 press space\n2.0 press a\n"));
+        FakeGame game;
+        Input input;
+        for (double t : {1.0, 10.0, 20.9}) {
+            player.apply(t, input, game.reader());
+            EXPECT_TRUE(player.failure().empty()) << t;
+        }
+        player.apply(21.0, input, game.reader()); // 20 s after the press at 1.0
+        EXPECT_EQ(player.failure(), "test.input:2: waited 20 s for Player x >= 35");
+        const std::size_t asked = game.asked.size();
+        input.beginFrame();
+        player.apply(22.0, input, game.reader());
+        EXPECT_EQ(game.asked.size(), asked); // stopped for good
+        EXPECT_FALSE(input.keyHeld(Key::a));
+    }
+    {
+        InputPlayer player(parseClean("timeout 2.5 s\nwhen Broken x > 1\n"));
+        Input input;
+        FakeGame game;
+        player.apply(0, input, game.reader());
+        EXPECT_EQ(player.failure(), "test.input:2: Broken has no value 'x'");
+    }
 }
 
 TEST(InputScriptRecord, ARecordingPlaysBackToTheSameStateEveryFrame) {

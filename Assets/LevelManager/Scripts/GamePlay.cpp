@@ -284,6 +284,8 @@ void GamePlay::onReport(nlohmann::json& report) {
 ENGINE_REGISTER(GamePlay) {
     t.field("LevelIcons", &GamePlay::LevelIcons);
     t.field("score", &GamePlay::score);
+    t.reading("playerLives", &GamePlay::playerLives);
+    t.reading("numberOfStar", &GamePlay::numberOfStar);
     t.field("livesText", &GamePlay::livesText);
     t.field("scoreText", &GamePlay::scoreText);
     t.field("levelText", &GamePlay::levelText);
