@@ -19,6 +19,7 @@ ENGINE_REGISTER(Level7_1) {
     t.field("playerProjectle", &Level7_1::playerProjectle);
     t.field("projectle", &Level7_1::projectle);
     t.field("enemyDistance", &Level7_1::enemyDistance);
+    t.reading("Exit", &Level7_1::Exit);
 }
 
 void Level7_1::onFirstFrame() {
