@@ -153,7 +153,7 @@ using Compare = InputCondition::Compare;
 
 bool isCommand(std::string_view word) {
     static constexpr std::string_view commands[] = {"press", "release", "tap",  "touch", "click",
-                                                    "mouse", "axis",    "quit", "hold"};
+                                                    "mouse", "axis",    "quit", "hold",  "include"};
     return std::find(std::begin(commands), std::end(commands), word) != std::end(commands);
 }
 
@@ -257,9 +257,23 @@ bool InputCondition::passes(double value) const {
     return false;
 }
 
-InputScript parseInputScript(std::string_view text, std::string_view fileName,
-                             std::vector<std::string>& errors) {
-    InputScript script{std::string(fileName), {}};
+namespace {
+
+// Deep enough for any real use; a file that includes itself stops here.
+constexpr int maxIncludeDepth = 8;
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Adds the lines of one file to the script; its timed lines count from origin `origin`.
+void parseLines(std::string_view text, const std::string& fileName, int origin, int depth,
+                InputScript& script, std::vector<std::string>& errors) {
     double lastTime = 0;
     double timeout = 20;
     int lineNumber = 0;
@@ -274,10 +288,12 @@ InputScript parseInputScript(std::string_view text, std::string_view fileName,
         if (words.empty())
             continue;
         auto fail = [&](const std::string& message) {
-            errors.push_back(script.fileName + ":" + std::to_string(lineNumber) + ": " + message);
+            errors.push_back(fileName + ":" + std::to_string(lineNumber) + ": " + message);
         };
         InputEvent event;
+        event.file = fileName;
         event.line = lineNumber;
+        event.origin = origin;
         event.timeout = timeout;
         std::size_t i = 1;
         if (words[0] == "timeout") {
@@ -335,6 +351,26 @@ InputScript parseInputScript(std::string_view text, std::string_view fileName,
             script.events.push_back(std::move(event));
             continue;
         }
+        if (command[0] == "include") {
+            if (command.size() != 2) {
+                fail("expected 'include FILE'");
+                continue;
+            }
+            const std::filesystem::path path = std::filesystem::path(fileName).parent_path() / command[1];
+            std::optional<std::string> included = depth < maxIncludeDepth ? readFile(path) : std::nullopt;
+            if (!included) {
+                fail(depth < maxIncludeDepth ? "cannot read " + quoted(std::string_view(path.string()))
+                                             : "includes nest too deep (does a file include itself?)");
+                continue;
+            }
+            if (event.timing == InputEvent::Timing::at)
+                lastTime = event.time;
+            event.type = Type::wait;
+            event.startsOrigin = script.origins++;
+            script.events.push_back(event);
+            parseLines(*included, path.string(), event.startsOrigin, depth + 1, script, errors);
+            continue;
+        }
         if (command[0] == "hold") {
             // A press now and a release once the condition holds.
             std::size_t at = 3;
@@ -369,18 +405,24 @@ InputScript parseInputScript(std::string_view text, std::string_view fileName,
             lastTime = event.time;
         script.events.push_back(std::move(event));
     }
+}
+
+} // namespace
+
+InputScript parseInputScript(std::string_view text, std::string_view fileName,
+                             std::vector<std::string>& errors) {
+    InputScript script{std::string(fileName), {}};
+    parseLines(text, script.fileName, 0, 0, script, errors);
     return script;
 }
 
 InputScript loadInputScript(const std::filesystem::path& path, std::vector<std::string>& errors) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::optional<std::string> text = readFile(path);
+    if (!text) {
         errors.push_back(path.string() + ": cannot read");
         return {path.string(), {}};
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parseInputScript(text.str(), path.string(), errors);
+    return parseInputScript(*text, path.string(), errors);
 }
 
 std::string formatInputEvent(const InputEvent& event) {
@@ -444,6 +486,8 @@ void InputPlayer::apply(double time, Input& input, const ConditionReader& read) 
     while (next_ < events.size() && failure_.empty() && !waitsForNextFrame(events[next_]) &&
            due(events[next_], time, read)) {
         run(events[next_], input);
+        if (events[next_].startsOrigin >= 0)
+            origins_[events[next_].startsOrigin] = time;
         ++next_;
         lastRan_ = time;
         conditionMet_ = false;
@@ -455,7 +499,7 @@ bool InputPlayer::due(const InputEvent& event, double time, const ConditionReade
     constexpr double slack = 1e-9;
     switch (event.timing) {
     case InputEvent::Timing::at:
-        return event.time <= time;
+        return origins_[event.origin] + event.time <= time + (event.origin ? slack : 0);
     case InputEvent::Timing::after:
         return lastRan_ + event.time <= time + slack;
     case InputEvent::Timing::when:
@@ -463,7 +507,7 @@ bool InputPlayer::due(const InputEvent& event, double time, const ConditionReade
     }
     if (conditionMet_)
         return true;
-    const std::string where = script_.fileName + ":" + std::to_string(event.line) + ": ";
+    const std::string where = event.file + ":" + std::to_string(event.line) + ": ";
     const InputCondition& condition = *event.condition;
     ConditionResult result =
         read ? read(condition) : ConditionResult{false, "nothing here can read conditions"};

@@ -28,7 +28,8 @@ namespace engine {
 // Instead of a time, a line may wait for the game: "after 0.5 s" counts from the moment the line
 // before it ran, "when Player x >= 35" waits for a condition (at most 20 s, or what the last
 // "timeout S s" line set), and a line with no timing runs right after the one before. "hold KEY until
-// CONDITION" presses a key and releases it when the condition holds. A line may be a wait alone.
+// CONDITION" presses a key and releases it when the condition holds; "include FILE" plays another
+// script there, its times counted from that moment. A line may be a wait alone.
 //
 // '#' starts a comment. Times never go backwards. tests/input/README.md describes the format for testers.
 
@@ -105,14 +106,21 @@ struct InputEvent {
     std::string axis;
     // axis: -1..1.
     float value = 0;
-    // Line in its file (0 for events made in code).
+    // Its file and line (0 for events made in code).
+    std::string file;
     int line = 0;
+    // Timed lines count from origin 0, the first frame, or from the moment the include line of their
+    // file ran; an include line starts origin startsOrigin.
+    int origin = 0;
+    int startsOrigin = -1;
 };
 
 // A parsed input script: its events in file order.
 struct InputScript {
     std::string fileName;
     std::vector<InputEvent> events;
+    // How many time origins its events count from: 1 plus one per include line.
+    int origins = 1;
 };
 
 // Reads a script. Each bad line adds "file:line: message" to errors and is left out; callers should
@@ -139,7 +147,8 @@ std::string formatInputEvent(const InputEvent& event);
 // condition that cannot be read, stops the script with failure() set to "file:line: ...".
 class InputPlayer {
 public:
-    explicit InputPlayer(InputScript script) : script_(std::move(script)) {}
+    explicit InputPlayer(InputScript script)
+        : script_(std::move(script)), origins_(static_cast<std::size_t>(script_.origins), 0.0) {}
     // Applies this frame's events. time is seconds of unscaled frame-loop time.
     void apply(double time, Input& input, const ConditionReader& read = {});
     // Every event, taps' and clicks' releases included, has been applied.
@@ -174,6 +183,8 @@ private:
     // When the line before the next one ran, and whether the next one's condition has held already.
     double lastRan_ = 0;
     bool conditionMet_ = false;
+    // When each origin began (seconds of unscaled time).
+    std::vector<double> origins_;
     std::string failure_;
     std::vector<Release> pendingReleases_;
     std::vector<Press> pressedThisFrame_;

@@ -94,6 +94,7 @@ Vec3 Canvas::screenToWorld(Vec2 screen) const {
 }
 
 ENGINE_REGISTER(Canvas) {
+    t.reading<bool>("enabled", &Canvas::enabled);
     t.field("renderMode", &Canvas::renderMode);
     t.field("sortingOrder", &Canvas::sortingOrder);
     t.field("scaling", &Canvas::scaling);

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 using namespace engine;
 using Type = InputEvent::Type;
@@ -414,6 +416,38 @@ TEST(InputScriptPlay, AWaitThatRunsOutOrCannotBeReadStopsTheScript) {
         player.apply(0, input, game.reader());
         EXPECT_EQ(player.failure(), "test.input:2: Broken has no value 'x'");
     }
+}
+
+TEST(InputScriptPlay, AnIncludedScriptPlaysWhereItIsIncludedItsTimesCountedFromThere) {
+    const auto dir = std::filesystem::temp_directory_path() / ("ew-include-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "stage.input") << "0.5 press a\nwhen Player grounded release a\n";
+    std::ofstream(dir / "menu.input") << "when scene Stage\ninclude stage.input\n";
+    std::ofstream(dir / "loop.input") << "include loop.input\n";
+    std::vector<std::string> errors;
+    InputPlayer player(loadInputScript(dir / "menu.input", errors));
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    FakeGame game;
+    Input input;
+    auto frame = [&](double t) {
+        input.beginFrame();
+        player.apply(t, input, game.reader());
+    };
+    frame(0.5);
+    game.holds["scene Stage"] = true;
+    frame(1.0);
+    frame(1.4);
+    EXPECT_FALSE(input.keyHeld(Key::a));
+    frame(1.5);
+    EXPECT_TRUE(input.keyDown(Key::a));
+    frame(30);
+    EXPECT_EQ(player.failure(), (dir / "stage.input").string() + ":2: waited 20 s for Player grounded")
+        << "a failure names the included file";
+
+    loadInputScript(dir / "loop.input", errors);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("includes nest too deep"), std::string::npos) << errors.back();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(InputScriptRecord, ARecordingPlaysBackToTheSameStateEveryFrame) {

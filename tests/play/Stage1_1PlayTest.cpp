@@ -19,7 +19,7 @@ class Stage1_1PlayTest : public testing_support::StageRunTest {};
 } // namespace
 
 TEST_F(Stage1_1PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndLoadsStage1_2) {
-    nlohmann::json r = play("Level 1_1", "level1_1.input", 36.5);
+    nlohmann::json r = playTo("Level 1_1", "level1_1.input", "flag");
     ASSERT_TRUE(r.is_object());
     ASSERT_EQ(r["scene"], "Level 1_1");
     EXPECT_TRUE(r["player"]["alive"]);
@@ -30,7 +30,7 @@ TEST_F(Stage1_1PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndL
     EXPECT_GE(score, 3000);
     EXPECT_EQ(stored("Star_Number"), "") << "nothing recorded before Next";
 
-    r = play("Level 1_1", "level1_1.input", 37.5);
+    r = playTo("Level 1_1", "level1_1.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 1_2");
     EXPECT_EQ(r["session"]["stage"], "1_2");
@@ -39,8 +39,8 @@ TEST_F(Stage1_1PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndL
 }
 
 TEST_F(Stage1_1PlayTest, FromTheMainMenuThroughTheLevelSelectAndTheAdvertToStage1_2) {
-    // The advert is up from Next at 39.5 s until Escape closes it at 42 s.
-    const nlohmann::json r = play("Main Menu", "menu_to_1_2.input", 43, simulatedAds());
+    // The advert is up from Next until Escape closes it 2.5 s later.
+    const nlohmann::json r = playTo("Main Menu", "menu_to_1_2.input", "", simulatedAds());
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 1_2");
     EXPECT_EQ(r["session"]["stage"], "1_2");

@@ -14,18 +14,20 @@ constexpr double scriptX = 39;
 
 class Stage1_2PlayTest : public testing_support::StageRunTest {
 protected:
-    nlohmann::json play(double seconds) { return StageRunTest::play("Level 1_2", "level1_2.input", seconds); }
+    nlohmann::json play(const std::string& checkpoint = "") {
+        return playTo("Level 1_2", "level1_2.input", checkpoint);
+    }
 };
 
 TEST_F(Stage1_2PlayTest, ADeathBeforeTheGrandfathersSceneRevivesAtTheStageScript) {
     // Dead against the walker, the revive offer open: the stage stands still.
-    nlohmann::json r = play(3.5);
+    nlohmann::json r = play("revive-offer");
     ASSERT_TRUE(r.is_object());
     EXPECT_NEAR(r["player"]["position"][0].get<double>(), 27.4, 0.5);
     EXPECT_EQ(r["player"]["velocity"][0], 0);
 
     // The advert taken, he runs on from the stage script's place with no life lost.
-    r = play(4.1);
+    r = play("revived");
     ASSERT_TRUE(r.is_object());
     EXPECT_TRUE(r["player"]["alive"]);
     EXPECT_NEAR(r["player"]["position"][0].get<double>(), scriptX, 0.5);
@@ -34,20 +36,20 @@ TEST_F(Stage1_2PlayTest, ADeathBeforeTheGrandfathersSceneRevivesAtTheStageScript
 
 TEST_F(Stage1_2PlayTest, TheGrandfathersDoorStaysShutUntilHeHasFired) {
     // Waiting at the door while the soldiers march: the grandfather, not yet shown, bars the way.
-    nlohmann::json r = play(28.5);
+    nlohmann::json r = play("door");
     ASSERT_TRUE(r.is_object());
     EXPECT_TRUE(r["player"]["alive"]);
     EXPECT_NEAR(r["player"]["position"][0].get<double>(), 112.9, 0.3) << "held at the door";
 
     // The guard stomped and the grandfather's shots over, the boy walks past the house.
-    r = play(33);
+    r = play("past-the-house");
     ASSERT_TRUE(r.is_object());
     EXPECT_TRUE(r["player"]["alive"]);
     EXPECT_GT(r["player"]["position"][0].get<double>(), 118);
 }
 
 TEST_F(Stage1_2PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheStage) {
-    nlohmann::json r = play(47.5);
+    nlohmann::json r = play("flag");
     ASSERT_TRUE(r.is_object());
     ASSERT_EQ(r["scene"], "Level 1_2");
     EXPECT_TRUE(r["player"]["alive"]);
@@ -56,7 +58,7 @@ TEST_F(Stage1_2PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheStage) {
     EXPECT_EQ(r["session"]["stars"], 3);
     EXPECT_EQ(r["session"]["lives"], 6) << "the revive cost no life, one was earned at 3000 points";
 
-    r = play(50.5);
+    r = play();
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 1_3");
     EXPECT_EQ(stored("Star_Number"), "0,3");

@@ -12,18 +12,21 @@ namespace {
 
 class Stage1_3PlayTest : public testing_support::StageRunTest {
 protected:
-    nlohmann::json play(double seconds) { return StageRunTest::play("Level 1_3", "level1_3.input", seconds); }
+    nlohmann::json play(const std::string& checkpoint = "") {
+        return playTo("Level 1_3", "level1_3.input", checkpoint);
+    }
 };
 
 TEST_F(Stage1_3PlayTest, TheStarsComeInTimeAndTheLogBarsTheGateUntilItSwingsUp) {
-    // Three stars after nine seconds, well inside the log's slow swing of 300 steps (at least 24 s).
-    nlohmann::json r = play(9);
+    // Three stars from the first coins and the pond, well inside the log's slow swing of 300 steps (at least
+    // 24 s).
+    nlohmann::json r = play("three-stars");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["session"]["stars"], 3);
     EXPECT_LT(r["gameTime"].get<double>(), 24);
 
     // Waiting at the gate while the red log sweeps low through it.
-    r = play(41.9);
+    r = play("gate");
     ASSERT_TRUE(r.is_object());
     EXPECT_TRUE(r["player"]["alive"]);
     EXPECT_NEAR(r["player"]["position"][0].get<double>(), 216.3, 0.3) << "short of the log's reach";
@@ -31,7 +34,7 @@ TEST_F(Stage1_3PlayTest, TheStarsComeInTimeAndTheLogBarsTheGateUntilItSwingsUp) 
 }
 
 TEST_F(Stage1_3PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheStage) {
-    nlohmann::json r = play(45.5);
+    nlohmann::json r = play("flag");
     ASSERT_TRUE(r.is_object());
     ASSERT_EQ(r["scene"], "Level 1_3");
     EXPECT_TRUE(r["player"]["alive"]) << "past the log";
@@ -40,13 +43,13 @@ TEST_F(Stage1_3PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheStage) {
     EXPECT_EQ(r["session"]["stars"], 3);
     EXPECT_EQ(r["session"]["lives"], 6);
 
-    // Next at 46.5 s records the stage and opens world 2, whose card then shows for 3 s.
-    r = play(48.5);
+    // Next records the stage and opens world 2, whose card then shows for 3 s.
+    r = play("world-card");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 1_3") << "the next world's card is up";
     EXPECT_EQ(stored("Sublevel_Unlocked"), "1,1,0,0,0,0,0,0");
 
-    r = play(50.5);
+    r = play();
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 2_1");
     EXPECT_EQ(stored("Star_Number"), "0,0,3");

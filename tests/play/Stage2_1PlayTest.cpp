@@ -13,7 +13,7 @@ TEST_F(Stage2_1PlayTest, TheIntroHoldsTheBoyThenTheRunReachesTheFlagAndNextRecor
     EXPECT_NEAR(r["player"]["position"][0].get<double>(), 3, 0.1) << "frozen by the intro";
     EXPECT_TRUE(r["player"]["alive"]);
 
-    r = play("Level 2_1", "level2_1.input", 35.9);
+    r = playTo("Level 2_1", "level2_1.input", "flag");
     ASSERT_TRUE(r.is_object());
     ASSERT_EQ(r["scene"], "Level 2_1");
     EXPECT_EQ(r["session"]["lives"], 5) << "no life lost";
@@ -21,7 +21,7 @@ TEST_F(Stage2_1PlayTest, TheIntroHoldsTheBoyThenTheRunReachesTheFlagAndNextRecor
     EXPECT_EQ(r["session"]["stars"], 3);
     EXPECT_GT(r["player"]["position"][0].get<double>(), 195) << "at the flag";
 
-    r = play("Level 2_1", "level2_1.input", 37.5);
+    r = playTo("Level 2_1", "level2_1.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 2_2");
     EXPECT_EQ(stored("Star_Number"), "0,0,0,3");

@@ -23,7 +23,7 @@ TEST_F(Stage2_3PlayTest, TheIntroHoldsTheBoyAtTheCliffThenPlacesHimOnThePlateau)
 }
 
 TEST_F(Stage2_3PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndLoadsStage2_4) {
-    nlohmann::json r = play("Level 2_3", "level2_3.input", 34.5);
+    nlohmann::json r = playTo("Level 2_3", "level2_3.input", "flag");
     ASSERT_TRUE(r.is_object());
     ASSERT_EQ(r["scene"], "Level 2_3");
     EXPECT_EQ(r["session"]["lives"], 5) << "no life lost on the way";
@@ -31,7 +31,7 @@ TEST_F(Stage2_3PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndL
     EXPECT_EQ(r["session"]["stars"], 3);
     EXPECT_GT(r["player"]["position"][0].get<double>(), 225) << "at the flag";
 
-    r = play("Level 2_3", "level2_3.input", 36.5);
+    r = playTo("Level 2_3", "level2_3.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 2_4");
     EXPECT_EQ(r["session"]["stage"], "2_4");

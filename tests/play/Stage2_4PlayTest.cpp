@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(Stage2_4PlayTest, CatchingNamiqEndsTheStageAndNextRecordsTheResultAndOpensWorld3) {
-    nlohmann::json r = play("Level 2_4", "level2_4.input", 27.5);
+    nlohmann::json r = playTo("Level 2_4", "level2_4.input", "flag");
     ASSERT_TRUE(r.is_object());
     ASSERT_EQ(r["scene"], "Level 2_4");
     EXPECT_FALSE(r.contains("player")) << "the catch removed the player's object";
@@ -30,9 +30,9 @@ TEST_F(Stage2_4PlayTest, CatchingNamiqEndsTheStageAndNextRecordsTheResultAndOpen
     EXPECT_EQ(r["session"]["score"], 1500);
     EXPECT_EQ(r["session"]["stars"], 3);
 
-    // Next at 30 s, then world 3's card for 3 s; world 3 is not built yet, so the level select opens
+    // Next, then world 3's card for 3 s; world 3 is not built yet, so the level select opens
     // with its first stage unlocked.
-    r = play("Level 2_4", "level2_4.input", 36);
+    r = playTo("Level 2_4", "level2_4.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Levels");
     EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,0,3");

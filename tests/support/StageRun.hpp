@@ -3,6 +3,7 @@
 #include "engine/prefs/PreferenceStore.hpp"
 #include "support/RunGame.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@ namespace testing_support {
 // test share; the report it writes at the end is returned.
 class StageRunTest : public ::testing::Test {
 protected:
+    // A run to a checkpoint that has not got there in this much game time has failed.
+    static constexpr double runLimitSeconds = 240;
+
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                 ("ew-stage-" + std::to_string(::getpid()) + "-" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -32,11 +36,14 @@ protected:
     // unless it says otherwise). The report, or a discarded value when the run wrote none.
     nlohmann::json play(const std::string& scene, const std::string& input, double seconds,
                         const std::string& extra = "--ads off") {
-        const std::filesystem::path tests = EW_TEST_DIR;
-        const std::string args = "--assets " + quoted(tests.parent_path() / "Assets") + " --scene " +
+        return playFile(scene, std::filesystem::path(EW_TEST_DIR) / "input" / input, seconds, extra);
+    }
+    nlohmann::json playFile(const std::string& scene, const std::filesystem::path& input, double seconds,
+                            const std::string& extra) {
+        const std::string args = "--assets " + quoted(assets()) + " --scene " +
                                  testing_support::quoted(scene) + " --headless --fps 60 --seed 1 --seconds " +
-                                 std::to_string(seconds) + " --input " + quoted(tests / "input" / input) +
-                                 " --prefs " + quoted(prefs) + " --report " + quoted(report) + " " + extra;
+                                 std::to_string(seconds) + " --input " + quoted(input) + " --prefs " +
+                                 quoted(prefs) + " --report " + quoted(report) + " " + extra;
         std::string err;
         EXPECT_EQ(runGame(args, err), 0) << err;
         std::ifstream in(report);
@@ -44,6 +51,40 @@ protected:
         EXPECT_FALSE(out.is_discarded()) << err;
         std::filesystem::remove(report);
         return out;
+    }
+
+    // Plays `scene` with tests/input/`input` up to its line "# checkpoint NAME" and ends the run there,
+    // as soon as the lines before it have run; with no checkpoint named, the whole script and one second
+    // more (a click's button acts when it comes up, a scene loads at the end of its frame).
+    // So a check sees the game where the script has brought it, however long that took.
+    nlohmann::json playTo(const std::string& scene, const std::string& input,
+                          const std::string& checkpoint = "", const std::string& extra = "--ads off") {
+        std::ifstream in(std::filesystem::path(EW_TEST_DIR) / "input" / input);
+        std::string text, line;
+        bool found = checkpoint.empty();
+        while (std::getline(in, line)) {
+            if (!checkpoint.empty() && line == "# checkpoint " + checkpoint) {
+                found = true;
+                break;
+            }
+            // The cut copy lives elsewhere: an included script is named by its full path.
+            const std::size_t include = line.find("include ");
+            if (include != std::string::npos && line.find('#') > include)
+                line.insert(include + 8, std::string(EW_TEST_DIR) + "/input/");
+            text += line + "\n";
+        }
+        EXPECT_TRUE(found) << input << " has no line \"# checkpoint " << checkpoint << "\"";
+        const std::filesystem::path cut =
+            dir / ("to-" + (checkpoint.empty() ? "end" : checkpoint) + ".input");
+        std::ofstream(cut) << text << (checkpoint.empty() ? "after 1 s quit\n" : "quit\n");
+        return playFile(scene, cut, runLimitSeconds, extra);
+    }
+
+    // The content played: the game's own, or a tuned copy named by EW_TEST_ASSETS (tools/tuning-sweep).
+    static std::filesystem::path assets() {
+        if (const char* tuned = std::getenv("EW_TEST_ASSETS"))
+            return tuned;
+        return std::filesystem::path(EW_TEST_DIR).parent_path() / "Assets";
     }
 
     // Arguments for simulated adverts that always fill, so the run is the same every time.
