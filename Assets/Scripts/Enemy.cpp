@@ -39,6 +39,7 @@ ENGINE_REGISTER(Enemy) {
     t.field("nextFreez", &Enemy::nextFreez);
     t.field("freezPicture", &Enemy::freezPicture);
     t.field("ForceDestroyTime", &Enemy::ForceDestroyTime);
+    t.reading("killed", &Enemy::killed);
 }
 
 namespace {

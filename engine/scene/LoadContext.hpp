@@ -125,10 +125,15 @@ template <class T> struct FieldCodec<std::vector<T>> {
             ctx.error(std::string("expected a list, got ") + jsonTypeName(v));
             return false;
         }
-        std::vector<T> items(v.size());
+        std::vector<T> items;
+        items.reserve(v.size());
         bool ok = true;
-        for (std::size_t i = 0; i < v.size(); ++i)
-            ok = FieldCodec<T>::read(v[i], items[i], ctx) && ok;
+        // One item at a time into its own value: a list of flags packs its items as bits.
+        for (const auto& item : v) {
+            T value{};
+            ok = FieldCodec<T>::read(item, value, ctx) && ok;
+            items.push_back(std::move(value));
+        }
         if (ok)
             out = std::move(items);
         return ok;
