@@ -191,7 +191,7 @@ Object* Builder::fromTemplate(const json& ref, const std::string& path, const st
 // Scene data beyond these bounds is a slip of the keyboard, and would make physics lose precision
 // or drawing ask for gigabytes: it is refused at load.
 constexpr float maxCoordinate = 1e6f;
-constexpr float maxScale = 1e3f;
+constexpr float maxScale = 1e4f; // a one-pixel band stretched across a whole stage
 constexpr float minCell = 1e-3f, maxCell = 1e3f;
 
 bool within(Vec3 v, float bound) {
@@ -221,7 +221,7 @@ void Builder::transform(Object& o, const json& data) {
             if (within(s, maxScale))
                 t.setLocalScale(s);
             else
-                ctx_.error("\"scale\" must lie between -1000 and 1000");
+                ctx_.error("\"scale\" must lie between -10000 and 10000");
         }
     }
 }

@@ -14,7 +14,7 @@ class Stage6_1PlayTest : public testing_support::StageRunTest {};
 TEST_F(Stage6_1PlayTest, TheEndSceneReleasesTheLastCoinAndNextRecordsTheStage) {
     nlohmann::json r = play("Level 6_1", "level6_1.input", 38);
     ASSERT_TRUE(r.is_object());
-    EXPECT_EQ(r["scene"], "Levels");
+    EXPECT_EQ(r["scene"], "Level 6_2");
     // Sixteen coins on the way, the last one among them.
     EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,3");
     EXPECT_EQ(stored("Score_Number"), "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1600");

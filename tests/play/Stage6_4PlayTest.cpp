@@ -13,7 +13,7 @@ class Stage6_4PlayTest : public testing_support::StageRunTest {};
 TEST_F(Stage6_4PlayTest, TheEveningSceneEndsTheStageWithThreeStarsAndNextRecordsIt) {
     nlohmann::json r = play("Level 6_4", "level6_4.input", 71);
     ASSERT_TRUE(r.is_object());
-    EXPECT_EQ(r["scene"], "Levels") << "stage 7_1 is not built yet";
+    EXPECT_EQ(r["scene"], "Level 7_1") << "after world 7's card";
     EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,3");
     EXPECT_EQ(stored("Score_Number"), "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1500");
     EXPECT_EQ(stored("Sublevel_Unlocked"), "1,0,0,0,0,0,1,0") << "world 7 opened";

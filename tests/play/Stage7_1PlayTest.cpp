@@ -26,7 +26,7 @@ class Stage7_1PlayTest : public testing_support::StageRunTest {};
 TEST_F(Stage7_1PlayTest, TheBoyFightsFromCoverUnhurtAndNextRecordsThreeStars) {
     nlohmann::json r = play("Level 7_1", "level7_1.input", 54);
     ASSERT_TRUE(r.is_object());
-    EXPECT_EQ(r["scene"], "Levels");
+    EXPECT_EQ(r["scene"], "Level 7_2");
     // Stage 7_1 is stage 26 of the game (index 25).
     const std::vector<int> stars = numbers(stored("Star_Number"));
     const std::vector<int> scores = numbers(stored("Score_Number"));

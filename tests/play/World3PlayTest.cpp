@@ -53,7 +53,7 @@ TEST_F(World3PlayTest, Stage3CarryingLinaPastTheDenToTheFlagAndNext) {
 // The camp intro, the bridges, the stones over the thorns and the cliff, the flag; Next opens world 4
 // behind its card (the level select while world 4 is not built).
 TEST_F(World3PlayTest, Stage4FromTheCampToTheFlagAndNextOpensWorld4) {
-    playThrough("Level 3_4", "level3_4.input", "Levels", 10, 2200, 3);
+    playThrough("Level 3_4", "level3_4.input", "Level 4_1", 10, 2200, 3);
 }
 
 } // namespace
