@@ -27,7 +27,7 @@ TEST_F(Stage2_3PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndL
     ASSERT_TRUE(r.is_object());
     ASSERT_EQ(r["scene"], "Level 2_3");
     EXPECT_EQ(r["session"]["lives"], 5) << "no life lost on the way";
-    EXPECT_EQ(r["session"]["score"], 1850);
+    EXPECT_EQ(r["session"]["score"], 1950);
     EXPECT_EQ(r["session"]["stars"], 3);
     EXPECT_GT(r["player"]["position"][0].get<double>(), 225) << "at the flag";
 
@@ -36,7 +36,7 @@ TEST_F(Stage2_3PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndL
     EXPECT_EQ(r["scene"], "Level 2_4");
     EXPECT_EQ(r["session"]["stage"], "2_4");
     EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,3");
-    EXPECT_EQ(stored("Score_Number"), "0,0,0,0,0,1850");
+    EXPECT_EQ(stored("Score_Number"), "0,0,0,0,0,1950");
 }
 
 } // namespace

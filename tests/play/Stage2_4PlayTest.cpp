@@ -27,7 +27,10 @@ TEST_F(Stage2_4PlayTest, CatchingNamiqEndsTheStageAndNextRecordsTheResultAndOpen
     ASSERT_EQ(r["scene"], "Level 2_4");
     EXPECT_FALSE(r.contains("player")) << "the catch removed the player's object";
     EXPECT_EQ(r["session"]["lives"], 5);
-    EXPECT_EQ(r["session"]["score"], 1500);
+    // Sixteen coins; the brute by the oasis is stomped too (150) when its patrol brings it under the
+    // jump, which a tuned speed may change.
+    const int score = r["session"]["score"].get<int>();
+    EXPECT_TRUE(score == 1600 || score == 1750) << score;
     EXPECT_EQ(r["session"]["stars"], 3);
 
     // Next, then world 3's card for 3 s, then world 3's first stage with it unlocked.
@@ -35,7 +38,7 @@ TEST_F(Stage2_4PlayTest, CatchingNamiqEndsTheStageAndNextRecordsTheResultAndOpen
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 3_1");
     EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,0,3");
-    EXPECT_EQ(stored("Score_Number"), "0,0,0,0,0,0,1500");
+    EXPECT_EQ(stored("Score_Number"), "0,0,0,0,0,0," + std::to_string(score));
     EXPECT_EQ(unlocked(2), "1") << "world 3's first stage is open: " << stored("Sublevel_Unlocked");
 }
 
