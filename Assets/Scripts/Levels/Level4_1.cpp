@@ -14,9 +14,7 @@ void Level4_1::onFirstFrame() {
 }
 
 engine::Routine Level4_1::PlayIntro() {
-    level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
-    level_script::ReleaseAfterIntro(player.get());
+    return level_script::PlayIntro(player, introTrigger, introSeconds);
 }
 
 void Level4_1::onTriggerEnter(engine::Collider& other) {

@@ -13,9 +13,7 @@ void Level4_2::onFirstFrame() {
 }
 
 engine::Routine Level4_2::PlayIntro() {
-    level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
-    level_script::ReleaseAfterIntro(player.get());
+    return level_script::PlayIntro(player, introTrigger, introSeconds);
 }
 
 ENGINE_REGISTER(Level4_2) {}

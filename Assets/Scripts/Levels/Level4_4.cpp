@@ -25,9 +25,7 @@ void Level4_4::onFirstFrame() {
 }
 
 engine::Routine Level4_4::PlayIntro() {
-    level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
-    level_script::ReleaseAfterIntro(player.get());
+    return level_script::PlayIntro(player, introTrigger, introSeconds);
 }
 
 void Level4_4::onFrame() {

@@ -36,9 +36,7 @@ void Level5_6::onFirstFrame() {
 }
 
 engine::Routine Level5_6::PlayIntro() {
-    level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
-    level_script::ReleaseAfterIntro(player.get());
+    return level_script::PlayIntro(player, introTrigger, introSeconds);
 }
 
 void Level5_6::onFrame() {

@@ -20,9 +20,7 @@ void Level6_2::onFirstFrame() {
 }
 
 engine::Routine Level6_2::PlayIntro() {
-    level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
-    level_script::ReleaseAfterIntro(player.get());
+    return level_script::PlayIntro(player, introTrigger, introSeconds);
 }
 
 bool Level6_2::swimming() const {

@@ -22,9 +22,7 @@ void Level6_3::onFirstFrame() {
 }
 
 engine::Routine Level6_3::PlayIntro() {
-    level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
-    level_script::ReleaseAfterIntro(player.get());
+    return level_script::PlayIntro(player, introTrigger, introSeconds);
 }
 
 void Level6_3::onFrame() {
