@@ -1,5 +1,6 @@
 #include "engine/input/InputScript.hpp"
 
+#include "engine/core/FileErrors.hpp"
 #include "engine/core/Log.hpp"
 
 #include <algorithm>
@@ -274,6 +275,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 // Adds the lines of one file to the script; its timed lines count from origin `origin`.
 void parseLines(std::string_view text, const std::string& fileName, int origin, int depth,
                 InputScript& script, std::vector<std::string>& errors) {
+    FileErrors problems(errors, fileName);
     double lastTime = 0;
     double timeout = 20;
     int lineNumber = 0;
@@ -288,7 +290,7 @@ void parseLines(std::string_view text, const std::string& fileName, int origin, 
         if (words.empty())
             continue;
         auto fail = [&](const std::string& message) {
-            errors.push_back(fileName + ":" + std::to_string(lineNumber) + ": " + message);
+            problems.add(fileName + ":" + std::to_string(lineNumber) + ": " + message);
         };
         InputEvent event;
         event.file = fileName;
