@@ -1,9 +1,10 @@
-// The whole-game runs of stage 5_6. One takes every coin of the cove, which brings the plane in,
-// and sits out its 30 volleys deep in the smugglers' grotto, where the bombs burst in the rock
-// above: the boy, put back at the start, ends the stage with the bonus for no hit taken, and Next
-// records three stars and opens world 6. In the other the boy climbs back onto the cliff top, where
-// the plane skims the rock and fires level at him, until its third hit kills him: the stage comes
-// back with one life less, without its intro, and nothing is recorded.
+// The whole-game runs of stage 5_6. The intro holds the boy for its 18 s; one run takes every coin of the
+// cove, which brings the plane in, and sits out its 30 volleys deep in the smugglers' grotto, whose roof is
+// high enough that the bombs coming through the rock burst above his head: the boy, put back at the start,
+// ends the stage with the bonus for no hit taken, and Next records three stars and opens world 6. In the
+// other the boy climbs back onto the cliff top, where the plane skims the rock and fires level at him, until
+// its third hit kills him: the stage comes back with one life less, without its intro, and nothing is
+// recorded.
 
 #include "support/StageRun.hpp"
 
@@ -17,6 +18,18 @@ protected:
     // Stage 5_6 is stage 21 of the game (index 20).
     static constexpr std::size_t index = 20;
 };
+
+TEST_F(Stage5_6PlayTest, TheIntroHoldsTheBoyAndTheLastCoinBringsThePlaneWithTheDangerMusic) {
+    nlohmann::json intro = playTo("Level 5_6", "level5_6.input", "intro");
+    ASSERT_TRUE(intro.is_object());
+    EXPECT_NEAR(intro["player"]["position"][0].get<double>(), 3, 0.01) << "pressing right since 1 s";
+    EXPECT_EQ(intro["music"]["clip"], "music_level5_6");
+
+    nlohmann::json released = playTo("Level 5_6", "level5_6.input", "released");
+    ASSERT_TRUE(released.is_object());
+    EXPECT_EQ(released["session"]["score"], 1800) << "seventeen coins and the crab";
+    EXPECT_EQ(released["music"]["clip"], "music_level1_3") << "the danger music";
+}
 
 TEST_F(Stage5_6PlayTest, TheBoySitsOutTheVolleysInTheGrottoAndNextRecordsThreeStars) {
     nlohmann::json r = playTo("Level 5_6", "level5_6.input");
