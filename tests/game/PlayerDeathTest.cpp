@@ -372,6 +372,20 @@ TEST_F(PlayerDeath, KillingQrshHoldsThePlayerForFourSeconds) {
     EXPECT_EQ(p.object().get<Rigidbody>()->bodyType(), BodyType::dynamic);
 }
 
+TEST_F(PlayerDeath, ADeathOrAnOfferDuringTheQrshHoldKeepsTheBodyStill) {
+    for (int lives : {3, 1}) { // 3: he dies; 1: the skip offer opens
+        SCOPED_TRACE(lives);
+        LevelManager::ResetProgressTables();
+        DeathStage stage(lives);
+        Player& p = *stage.boy;
+        p.KillEnemy(stage.world->create("Qrsh(Clone)"));
+        stage.seconds(1.5);
+        p.DoDie();
+        stage.seconds(2.7); // the hold is over, the death sequence (3 s) not yet
+        EXPECT_EQ(p.object().get<Rigidbody>()->bodyType(), BodyType::static_);
+    }
+}
+
 TEST_F(PlayerDeath, TheReportCarriesThePlayer) {
     DeathStage stage(3);
     stage.boy->DoDie();
