@@ -324,6 +324,20 @@ TEST(Ui, InputFieldEndsItsEditOnEnterEscapeOrAPressElsewhere) {
     EXPECT_EQ(ended.size(), 4u);
 }
 
+TEST(Ui, AnInputFieldsByteLimitNeverCutsACharacter) {
+    UiWorld u;
+    Object& o = u.element(u.canvas().object(), "Name", {0, 0}, {300, 40});
+    auto& field = o.add<InputField>();
+    field.characterLimit = 16;
+    field.byteLimit = 10;
+    field.focus();
+    // Three bytes each: three fit in ten bytes, the fourth would pass it.
+    u.ui->handleEvent(textEvent("\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xAE\xE5\xAD\x97"));
+    EXPECT_EQ(field.text, "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xAE");
+    u.ui->handleEvent(textEvent("a"));
+    EXPECT_EQ(field.text.size(), 10u) << "a one-byte character still fits";
+}
+
 TEST(Ui, RectanglesFollowTheScreenSize) {
     struct Case {
         const char* what;
