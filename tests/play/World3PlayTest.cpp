@@ -46,9 +46,10 @@ TEST_F(StagesOfWorld3PlayTest, Stage1FromTheIntroToTheFlagAndNext) {
     playThrough("Level 3_1", "level3_1.input", "Level 3_2", 7, 2450);
 }
 
-// Up the vines and across the tree tops, the nest left for another try, down to the flag.
+// Up the vines and across the tree tops, the nest left for another try; past the brambles on the
+// floor up into the second canopy, its walker stomped, the owl's perch left too, down to the flag.
 TEST_F(StagesOfWorld3PlayTest, Stage2ThroughTheTreeTopsToTheFlagAndNext) {
-    playThrough("Level 3_2", "level3_2.input", "Level 3_3", 8, 2700);
+    playThrough("Level 3_2", "level3_2.input", "Level 3_3", 8, 4100);
 }
 
 // Carrying Lina: the intro, the den's first creature stomped from the log for its coin of 200, the flag.
