@@ -52,9 +52,10 @@ TEST_F(StagesOfWorld3PlayTest, Stage2ThroughTheTreeTopsToTheFlagAndNext) {
     playThrough("Level 3_2", "level3_2.input", "Level 3_3", 8, 4100);
 }
 
-// Carrying Lina: the intro, the den's first creature stomped from the log for its coin of 200, the flag.
+// Carrying Lina: the intro, the den's first creature stomped from the log for its coin of 200, the
+// ravine's pillars and their walker, the flag.
 TEST_F(StagesOfWorld3PlayTest, Stage3CarryingLinaPastTheDenToTheFlagAndNext) {
-    playThrough("Level 3_3", "level3_3.input", "Level 3_4", 9, 2500);
+    playThrough("Level 3_3", "level3_3.input", "Level 3_4", 9, 3500);
 }
 
 // The camp intro, the bridges, the stones over the thorns and the cliff, the flag; with simulated
