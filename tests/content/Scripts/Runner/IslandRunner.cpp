@@ -115,15 +115,24 @@ void IslandRunner::onPhysicsStep() {
 
     drop_ = 0;
     if (done) {
-        // Walk slowly off an edge with nothing below it; with none here, go on to the next island.
-        if (voidBeside(ground, *under, under->right, under->right + dropReach)) {
-            drop_ = me.x >= under->right - 0.5f ? dropWalk : 0;
-            input->setAxisOverride("Horizontal", drop_ != 0 ? drop_ : 1);
-            return;
-        }
+        // Walk slowly off an edge with nothing beside it: the left one behind first (it is there
+        // before the next island is), then the right one; with none here, go on to the next island.
         if (voidBeside(ground, *under, under->left - dropReach, under->left)) {
             drop_ = me.x <= under->left + 0.5f ? -dropWalk : 0;
             input->setAxisOverride("Horizontal", drop_ != 0 ? drop_ : -1);
+            return;
+        }
+        // The ledge below this ground's left end may have such an edge: down onto it.
+        for (const Ground& g : ground)
+            if (std::abs(g.right - under->left) < 0.01f && g.top < under->top &&
+                voidBeside(ground, g, g.left - dropReach, g.left)) {
+                drop_ = -1;
+                input->setAxisOverride("Horizontal", drop_);
+                return;
+            }
+        if (voidBeside(ground, *under, under->right, under->right + dropReach)) {
+            drop_ = me.x >= under->right - 0.5f ? dropWalk : 0;
+            input->setAxisOverride("Horizontal", drop_ != 0 ? drop_ : 1);
             return;
         }
     }

@@ -33,8 +33,8 @@ public:
     static constexpr float backOffDistance = 2;
     // Once done: how far past an edge there must be no other ground, and the walk off it (a
     // fraction of the run), slow enough to fall straight down.
-    static constexpr float dropReach = 1;
-    static constexpr float dropWalk = 0.15f;
+    static constexpr float dropReach = 0.7f;
+    static constexpr float dropWalk = 0.1f;
     // Below the lowest ground of the course by this much, an immortal boy is put back on it.
     static constexpr float catchDepth = 6;
 
@@ -43,6 +43,6 @@ protected:
     void onPhysicsStep() override;
 
 private:
-    // The walk off an edge into the void (a Horizontal axis value); 0 while not doing so.
+    // The walk toward or off an edge into the void (a Horizontal axis value); 0 while not doing so.
     float drop_ = 0;
 };
