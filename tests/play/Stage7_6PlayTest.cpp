@@ -1,7 +1,7 @@
 // The whole-game run of stage 7_6, the climb to the top of the volcano world: an input script runs
 // the three roads, jumps the lava pits, glowing blocks and walkers' trenches, climbs both ladders and
 // reaches the flag on the summit with three stars; Next records the stage, opens the last world and,
-// behind its card, leads to its stage 8_1.
+// behind its card, leads to stage 8_1.
 
 #include "support/StageRun.hpp"
 
