@@ -195,7 +195,14 @@ Vec2 Painter::text(Rect area, std::string_view text, const TextLook& look) {
         const char* to;
     };
     std::vector<Line> lines;
+    // Lines that do not fit a sized area are not drawn (the first always is): text from the top stops
+    // being split there, so a long text (a megabyte of table) costs no more a frame than what fits.
+    const bool clips = area.height > 0;
+    const float fits = std::ceil(area.height / size) + 1;
+    const int row = static_cast<int>(look.alignment) / 3;
     for (const char* p = begin;;) {
+        if (clips && row == 0 && static_cast<float>(lines.size()) >= fits)
+            break;
         const char* stop = std::find(p, end, '\n');
         if (look.wordWrap && area.width > 0) {
             const char* q = p;
@@ -217,7 +224,7 @@ Vec2 Painter::text(Rect area, std::string_view text, const TextLook& look) {
         p = stop + 1;
     }
 
-    const int column = static_cast<int>(look.alignment) % 3, row = static_cast<int>(look.alignment) / 3;
+    const int column = static_cast<int>(look.alignment) % 3;
     const float total = size * static_cast<float>(lines.size());
     float y = row == 0   ? area.y
               : row == 1 ? area.y + (area.height - total) / 2
@@ -226,6 +233,12 @@ Vec2 Painter::text(Rect area, std::string_view text, const TextLook& look) {
     const bool visible = look.color.a > 0;
     Vec2 caret{area.x, y};
     for (const Line& line : lines) {
+        // Past the first line, only whole lines inside the area are drawn.
+        if (clips && &line != &lines.front() &&
+            (y < area.y - 0.5f || y + size > area.y + area.height + 0.5f)) {
+            y += size;
+            continue;
+        }
         const float width = walk(line.from, line.to, [](const char*, const char*, float) {});
         const float x = std::floor(column == 0   ? area.x
                                    : column == 1 ? area.x + (area.width - width) / 2

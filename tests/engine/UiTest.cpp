@@ -453,6 +453,41 @@ TEST(Ui, CameraCanvasFillsTheViewInWorldUnits) {
     EXPECT_EQ(rect.transform().position().x, 208);
 }
 
+TEST(Ui, TextDrawsOnlyTheLinesThatFitItsRectangle) {
+    World world;
+    RendererOptions options;
+    options.headless = true;
+    options.software = true;
+    options.width = 320;
+    options.height = 240;
+    options.frameCap = 0;
+    world.screen() = {320, 240};
+    Renderer& renderer = world.addSystem<Renderer>(world, options);
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    world.addSystem<Ui>(world);
+    Object& root = world.create("Canvas");
+    root.add<Canvas>();
+    Object& table = world.create("Table", &root);
+    auto& rect = table.add<UiRect>();
+    rect.anchoredPosition = {0, 60}; // rows 30 to 90 of the screen
+    rect.sizeDelta = {300, 60};
+    auto& text = table.add<Text>();
+    text.color = {1, 1, 1, 1};
+    for (int row = 0; row < 20000; ++row) // a reply far longer than the table
+        text.text += "MMMM\tMMMM\n";
+    testing_support::runFrames(world, 3); // fonts of new sizes are baked for the next frame
+    const Image shot = renderer.capture();
+    auto whiteIn = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < shot.width; ++x)
+                n += (shot.at(x, y) & 0xC0C0C000) == 0xC0C0C000; // bright: text, smoothed at its edges
+        return n;
+    };
+    EXPECT_GT(whiteIn(30, 90), 50);
+    EXPECT_EQ(whiteIn(92, 240), 0) << "no line below the rectangle";
+}
+
 TEST(Ui, ColourFadesRunOnUnscaledTimeWhenAsked) {
     UiWorld u;
     Object& o = u.element(u.canvas().object(), "Base", {0, 0}, {10, 10});
