@@ -89,6 +89,10 @@ engine::Routine LevelExit::exit() {
 }
 
 void LevelExit::ShowCanvas() {
+    // The result is kept from this moment, so leaving by any button (or the game being closed)
+    // loses nothing.
+    if (auto* session = world().find<GamePlay>(); session && !session->object().removalPending())
+        session->RecordCompletedStage();
     setSessionCanvas<GameEndCanvas>(world(), true);
     setSessionCanvas<GamePlayCanvas>(world(), false);
 }

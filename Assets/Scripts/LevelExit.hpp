@@ -15,7 +15,8 @@ class Object;
 
 // The goal of a stage: a box trigger area. When the stage may end (CanExit) and something enters the
 // area, or a script calls DoExit, the exit raises HasExit once, optionally plays a closing animation
-// on the player, hides the player and shows the stage-end canvas. It loads no scene and saves nothing.
+// on the player, hides the player and shows the stage-end canvas, at which moment the level session
+// records the stage's result. It loads no scene.
 //
 // Expects a BoxCollider on its object, the level session with its canvases in the scene, and the
 // player: the first active object on the "Player" layer that carries a Rigidbody.
@@ -51,7 +52,8 @@ public:
     // ---- Operations ------------------------------------------------------------------------------
     // Requests the end of the stage; force opens a closed exit first.
     void DoExit(bool force);
-    // Switches the stage-end canvas on and the in-play canvas off.
+    // The stage is completed: records its result, switches the stage-end canvas on and the in-play
+    // canvas off.
     void ShowCanvas();
 
 protected:

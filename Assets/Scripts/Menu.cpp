@@ -176,7 +176,7 @@ void Menu::loadNextLevel() {
         loadingLevel = false;
         return;
     }
-    const std::string unlocked = session->SaveResultAndUnlock();
+    const std::string unlocked = session->RecordCompletedStage();
     if (unlocked == "Success")
         startBanner(world());
     const int nextMainLevel = levelOfScene(unlocked);

@@ -518,7 +518,9 @@ void Player::KillEnemy(engine::Object& enemy) {
 
 engine::Routine Player::KillQrshPause() {
     co_await engine::wait(killQrshSeconds);
-    if (myRigidbody)
+    // A death or an open offer holds the body still; making it dynamic then drops him through the
+    // floor (his colliders are off).
+    if (myRigidbody && isAlive && !dying_ && !offerOpen_)
         myRigidbody->setBodyType(BodyType::dynamic);
 }
 

@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t tooShortId = 9;
 // The POST of HttpPostInterface may take this long, in seconds.
 constexpr long postTimeoutSeconds = 600;
+// The most of a refusal's reason the table shows.
+constexpr std::size_t maxReasonBytes = 120;
 
 bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\n\r\v\f") == std::string_view::npos;
@@ -46,6 +48,16 @@ std::string groupDigits(int value) {
     for (std::size_t at = digits.size(); at > first + 3; at -= 3)
         digits.insert(at - 3, ",");
     return digits;
+}
+
+// At most `bytes` of UTF-8 text, never cutting a character.
+std::string clipUtf8(std::string text, std::size_t bytes) {
+    if (text.size() <= bytes)
+        return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    text.resize(bytes);
+    return text;
 }
 
 // A failed submission leaves a cached table alone, and marks an empty cache with the failure text.
@@ -157,6 +169,14 @@ engine::Routine Rating::GetRequest(std::string data) {
         keepCacheOrFail(*prefs);
     } else if (const std::string table = unpackReply(request->body()); table.starts_with("OK|")) {
         prefs->setString(HIGH_SCORES, replaceAll(table, "OK|", ""));
+    } else if (request->status() == 400) {
+        // The service was reached and turned the entry down (a name too long, say): that is no
+        // failed connection. The cache keeps the last table for the next visit.
+        const std::string reason = request->body().substr(0, request->body().find('\n'));
+        engine::log::info("Rating: the high-score service refused the entry: ", reason);
+        if (txtHighScores)
+            txtHighScores->text = REFUSED_TEXT + clipUtf8(reason, maxReasonBytes);
+        co_return;
     } else {
         engine::log::info("Rating: the high-score service sent no table (HTTP ", request->status(), ")");
         keepCacheOrFail(*prefs);

@@ -45,6 +45,8 @@ public:
     static constexpr const char* HIGH_SCORES = "HIGH_SCORES";
     // Stored and shown when no table could be fetched and none is cached.
     static constexpr const char* FAILURE_TEXT = "Connecting to server failed!\nPlease try again";
+    // Shown (not stored) when the service read the submission and refused it, before its reason.
+    static constexpr const char* REFUSED_TEXT = "The high-score service refused your entry:\n";
 
     // Builds the submission token and starts the request. A failure on the way is logged and sends nothing.
     void SetHighScore();

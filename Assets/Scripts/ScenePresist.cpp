@@ -4,6 +4,11 @@
 #include "engine/scene/Registry.hpp"
 
 void ScenePresist::onCreated() {
+    // A copy kept from another scene leaves in this scene's first frame anyway: it must not make
+    // this scene's own copy remove itself, or the scene would keep neither.
+    for (ScenePresist* other : world().findAll<ScenePresist>())
+        if (other != this && other->startingSceneIndex != world().sceneIndex())
+            world().remove(other->object());
     if (world().removeIfDuplicate(*this))
         return;
     startingSceneIndex = world().sceneIndex();

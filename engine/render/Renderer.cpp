@@ -467,8 +467,11 @@ void Renderer::draw() {
         if (!sprite->enabled() || !sprite->sprite || sprite->sprite->width <= 0 ||
             sprite->sprite->height <= 0)
             continue;
-        const SpritePose pose =
-            spritePose(*sprite, interpolator ? interpolator->drawOffset(sprite->object(), blend) : Vec2{});
+        const Vec2 at = sprite->transform().position().xy();
+        const Vec2 drift{(view.center.x - at.x) * sprite->parallax.x,
+                         (view.center.y - at.y) * sprite->parallax.y};
+        const SpritePose pose = spritePose(
+            *sprite, drift + (interpolator ? interpolator->drawOffset(sprite->object(), blend) : Vec2{}));
         if (apart(spriteBounds(*sprite, pose), visible)) {
             ++stats_.culled;
             continue;

@@ -55,6 +55,7 @@ ENGINE_REGISTER(SpriteRenderer) {
     t.field("flipX", &SpriteRenderer::flipX);
     t.field("flipY", &SpriteRenderer::flipY);
     t.field("size", &SpriteRenderer::size);
+    t.field("parallax", &SpriteRenderer::parallax);
 }
 
 } // namespace engine

@@ -23,6 +23,10 @@ public:
     bool flipY = false;
     // Drawn size in the object's local units (before its scale); zero means the picture's own size.
     Vec2 size;
+    // How much the picture follows the camera on each axis: 0 stays in the world, 1 stays on screen,
+    // between is a distant layer that drifts slower than the ground. It shows at its own position when
+    // the view is centred there, so a far hill is placed where the player should see it.
+    Vec2 parallax;
 
     void setSprite(std::shared_ptr<const Sprite> s) { sprite = std::move(s); }
     // The drawn rectangle in world units (axis-aligned box around the rotated picture); an empty rect

@@ -53,6 +53,8 @@ void InputField::insertText(std::string_view utf8) {
         if (!control && !continuation(lead)) {
             if (characterLimit > 0 && count >= static_cast<std::size_t>(characterLimit))
                 break;
+            if (byteLimit > 0 && text.size() + (end - i) > static_cast<std::size_t>(byteLimit))
+                break;
             text.append(utf8.substr(i, end - i));
             ++count;
         }
@@ -97,6 +99,7 @@ ENGINE_REGISTER(InputField) {
     describeSelectable(t);
     t.field("text", &InputField::text);
     t.field("characterLimit", &InputField::characterLimit);
+    t.field("byteLimit", &InputField::byteLimit);
     t.field("textComponent", &InputField::textComponent);
     t.field("placeholder", &InputField::placeholder);
     t.field("onEndEdit", &InputField::onEndEdit);

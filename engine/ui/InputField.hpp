@@ -24,6 +24,9 @@ public:
     std::string text;
     // Most characters (not bytes) the text may hold; 0 for no limit.
     int characterLimit = 0;
+    // Most bytes of UTF-8 the text may hold (what a peer stores, say); 0 for no limit. A character
+    // that would pass it is not taken.
+    int byteLimit = 0;
     // Shows the text; optional.
     Ref<Text> textComponent;
     // Shown while the text is empty and the field is not being edited; optional.

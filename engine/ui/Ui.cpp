@@ -44,6 +44,15 @@ template <class Method> void send(Object& object, const PointerEvent& event, Met
             (target->*method)(event);
 }
 
+// An object waiting for removal (itself or a parent) draws nothing and takes no input from the moment
+// its removal is asked: a duplicate that removes itself at creation never shows for a frame.
+bool removalPendingInHierarchy(const Object& object) {
+    for (const Object* o = &object; o; o = o->transform().parent())
+        if (o->removalPending())
+            return true;
+    return false;
+}
+
 InputField* focusedField(World& world) {
     for (InputField* field : world.findAll<InputField>())
         if (field->isFocused())
@@ -70,7 +79,7 @@ void Ui::collect() {
     elements_.clear();
     std::vector<Canvas*> roots;
     for (Canvas* c : world_.findAll<Canvas>())
-        if (c->enabled() && c->isRoot())
+        if (c->enabled() && c->isRoot() && !removalPendingInHierarchy(c->object()))
             roots.push_back(c);
     std::stable_sort(roots.begin(), roots.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });

@@ -350,6 +350,23 @@ TEST_F(RenderTest, DrawingIsShiftedBetweenPhysicsSteps) {
     EXPECT_EQ(hex(shot.at(80, 60)), hex(red));
 }
 
+TEST_F(RenderTest, ParallaxLayersDriftWithTheCameraAndAreCulledWhereDrawn) {
+    Object& camera = world.create("camera");
+    camera.add<Camera>();
+    camera.transform().setPosition({10, 2, 0});
+    place(world, solid(1, 1, red), {0, 0}).parallax = {0.5f, 0};
+    // Its own box is far off to the left; following the camera fully it is drawn at the view's centre.
+    place(world, solid(1, 1, green), {-30, 2}).parallax = {1, 1};
+    place(world, solid(1, 1, blue), {10, 0});
+
+    const Image shot = frame();
+    EXPECT_EQ(hex(colourAt(renderer, shot, {5, 0})), hex(red)) << "halfway between its place and the camera";
+    EXPECT_EQ(hex(colourAt(renderer, shot, {0, 0})), hex(black));
+    EXPECT_EQ(hex(colourAt(renderer, shot, {10, 2})), hex(green));
+    EXPECT_EQ(hex(colourAt(renderer, shot, {10, 0})), hex(blue)) << "no parallax: stays in the world";
+    EXPECT_EQ(renderer.lastDrawStats().culled, 0);
+}
+
 TEST(SpriteAsset, LoadsFromSheetsOnceWithClearErrors) {
     TempAssets assets;
     assets.write("Art/demo.art", "palette\n"

@@ -216,6 +216,22 @@ TEST(Ui, DownGoesToTheTopmostElementUnderThePointer) {
     EXPECT_EQ(u.ui->targetAt({700, 500}), nullptr);
 }
 
+TEST(Ui, ACanvasWaitingForRemovalTakesNoPointersFromThatMoment) {
+    UiWorld u;
+    Canvas& under = u.canvas(0);
+    auto& below = u.element(under.object(), "Below", {0, 0}, {300, 300}).add<PointerLog>();
+    // A duplicate brought in with a scene removes itself at once; it stays until the frame's end.
+    Object& duplicate = u.world.create("Duplicate");
+    Object& holder = u.world.create("Canvas", &duplicate);
+    holder.add<Canvas>().sortingOrder = 5;
+    auto& onTop = u.element(holder, "Card", {0, 0}, {300, 300}).add<PointerLog>();
+    u.world.remove(duplicate);
+    u.touch(0, TouchPhase::began, {400, 300});
+    u.touch(0, TouchPhase::ended, {400, 300});
+    EXPECT_TRUE(onTop.events.empty());
+    EXPECT_EQ(below.events, (Events{"d0", "u0"}));
+}
+
 TEST(Ui, SliderClampsSnapsAndNotifiesChanges) {
     struct Case {
         float min, max;
@@ -306,6 +322,20 @@ TEST(Ui, InputFieldEndsItsEditOnEnterEscapeOrAPressElsewhere) {
     field.setEnabled(false);
     EXPECT_FALSE(field.isFocused());
     EXPECT_EQ(ended.size(), 4u);
+}
+
+TEST(Ui, AnInputFieldsByteLimitNeverCutsACharacter) {
+    UiWorld u;
+    Object& o = u.element(u.canvas().object(), "Name", {0, 0}, {300, 40});
+    auto& field = o.add<InputField>();
+    field.characterLimit = 16;
+    field.byteLimit = 10;
+    field.focus();
+    // Three bytes each: three fit in ten bytes, the fourth would pass it.
+    u.ui->handleEvent(textEvent("\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xAE\xE5\xAD\x97"));
+    EXPECT_EQ(field.text, "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xAE");
+    u.ui->handleEvent(textEvent("a"));
+    EXPECT_EQ(field.text.size(), 10u) << "a one-byte character still fits";
 }
 
 TEST(Ui, RectanglesFollowTheScreenSize) {

@@ -201,7 +201,7 @@ TEST_F(Level2, Stage4NamiqWaitsInactiveThenRunsLeftAtAJitteringSpeed) {
               *std::max_element(speeds.begin(), speeds.end()));
 }
 
-TEST_F(Level2, Stage4CatchingNamiqRemovesThePlayerAndTheAnimationEndsTheStage) {
+TEST_F(Level2, Stage4CatchingNamiqHoldsThePlayerInViewAndTheAnimationEndsTheStage) {
     World2Stage stage;
     Namiq_2_4& namiq = runaway(stage, {8, 1});
     stage.frames(1);
@@ -209,7 +209,13 @@ TEST_F(Level2, Stage4CatchingNamiqRemovesThePlayerAndTheAnimationEndsTheStage) {
     stage.seconds(2);
 
     EXPECT_TRUE(namiq.startAnimation);
-    EXPECT_FALSE(stage.boy);
+    ASSERT_TRUE(stage.boy) << "the catch is shown, not a vanished boy";
+    EXPECT_TRUE(stage.boy->object().activeInHierarchy());
+    EXPECT_FALSE(stage.boy->enabled()) << "he takes no more input";
+    EXPECT_EQ(stage.boy->object().get<Rigidbody>()->bodyType(), BodyType::static_);
+    const Vec3 caughtAt = stage.boy->transform().position();
+    stage.seconds(1);
+    EXPECT_EQ(stage.boy->transform().position(), caughtAt);
     EXPECT_EQ(namiq.object().get<Rigidbody>()->bodyType(), BodyType::static_);
     EXPECT_EQ(namiq.transform().localScale(), (Vec3{1, 1, 0}));
     EXPECT_TRUE(namiq.object().get<Animator>()->getBool("End"));

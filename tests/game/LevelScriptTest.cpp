@@ -5,6 +5,7 @@
 #include "PlayerTestWorld.hpp"
 #include "Scripts/JumpHere.hpp"
 #include "Scripts/Levels/Level2_3.hpp"
+#include "engine/anim/Animation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,76 @@ protected:
         mostRunning = std::max(mostRunning, routineCount());
     }
 };
+
+// A player whose intro animation runs 11 s and then hands over to "after".
+struct SkipStage : StageWorld {
+    Ref<Player> boy;
+    Animator* animator = nullptr;
+
+    SkipStage() {
+        assets.write("Animations/Skip.json",
+                     R"({"parameters": {"Intro": "trigger", "Die": "trigger", "IsRunning": false,
+            "IsClimbing": false, "IsSwim1": false}, "default": "idle",
+            "states": {"idle": {"frames": ["Art/test.art#dot"]},
+                       "intro": {"frames": ["Art/test.art#dot"], "length": 11, "loop": false},
+                       "after": {"frames": ["Art/test.art#dot"]}},
+            "transitions": [{"from": "any", "to": "intro", "when": {"Intro": true}},
+                            {"from": "intro", "to": "after", "exitTime": "end"}]})");
+        world->addSystem<Animation>(*world);
+        ground();
+        boy = &player({0, 0});
+        animator = boy->object().get<Animator>();
+        std::string error;
+        animator->setAnimationSet(AnimationSet::loadAsset(world->assets(), "Animations/Skip", error));
+    }
+    BodyType bodyType() const { return boy->object().get<Rigidbody>()->bodyType(); }
+};
+
+TEST_F(LevelScript, ALongIntroIsSkippedByJumpOrATapAfterItsFirstSecond) {
+    enum class Press { space, tap };
+    struct Case {
+        const char* name;
+        double introSeconds, pressAt;
+        Press press;
+        bool skips;
+    };
+    const Case cases[] = {
+        {"jump after the first second", 12, 2, Press::space, true},
+        {"a tap after the first second", 12, 2, Press::tap, true},
+        {"jump within the first second", 12, 0.5, Press::space, false},
+        {"a short intro", 8, 2, Press::space, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkipStage stage;
+        stage.boy->startRoutine(level_script::PlayIntro(stage.boy, "Intro", c.introSeconds));
+        stage.seconds(c.pressAt);
+        if (c.press == Press::space)
+            stage.input.injectKey(Key::space, true);
+        else
+            stage.input.injectTouch(0, TouchPhase::began, {100, 100});
+        stage.frames(2);
+        stage.input.injectKey(Key::space, false);
+        stage.input.injectTouch(0, TouchPhase::ended, {100, 100});
+        EXPECT_EQ(stage.bodyType(), c.skips ? BodyType::dynamic : BodyType::static_);
+        if (c.skips) {
+            EXPECT_EQ(stage.animator->currentState(), "after") << "where a played intro leaves him";
+        }
+    }
+}
+
+TEST_F(LevelScript, AJumpHeldFromTheIntroStartMustBePressedAgainToSkip) {
+    SkipStage stage;
+    stage.input.injectKey(Key::space, true);
+    stage.boy->startRoutine(level_script::PlayIntro(stage.boy, "Intro", 12));
+    stage.seconds(3);
+    EXPECT_EQ(stage.bodyType(), BodyType::static_);
+    stage.input.injectKey(Key::space, false);
+    stage.frames(1);
+    stage.input.injectKey(Key::space, true);
+    stage.frames(2);
+    EXPECT_EQ(stage.bodyType(), BodyType::dynamic);
+}
 
 TEST_F(LevelScript, AGuardedRoutineRunsOnceAtATime) {
     StageWorld stage;

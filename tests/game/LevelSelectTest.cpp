@@ -71,13 +71,18 @@ TEST(LevelSelectLayout, MarkerCountAndNumberSitOnTheIcon) {
         Rect marker, count, numberShadow, number;
     };
     const std::vector<Case> cases{
-        // a 100, b 200, y 100, d 50, e 200.
-        {700, 400, {75, 233.33f, 50, 50}, {55, 180, 90, 40}, {100, 200, 100, 200}, {98, 202, 100, 200}},
+        // a 100, b 200, y 100, d 50, e 200; the card fills the rectangle, its plate rows 31-45 of 64.
+        {700,
+         400,
+         {75, 233.33f, 50, 50},
+         {58, 215.63f, 42, 21.88f},
+         {100, 200, 100, 200},
+         {98, 202, 100, 200}},
         // a 182.86, b 360, y 180, d 91.43, e 360.
         {1280,
          720,
          {137.14f, 420.95f, 91.43f, 91.43f},
-         {96.43f, 378.57f, 172.86f, 40},
+         {107.26f, 388.13f, 75.6f, 39.38f},
          {182.86f, 360, 182.86f, 360},
          {180.86f, 362, 182.86f, 360}},
     };
@@ -92,6 +97,34 @@ TEST(LevelSelectLayout, MarkerCountAndNumberSitOnTheIcon) {
     }
 }
 
+bool overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST(LevelSelectLayout, TheCountSitsOnThePlateAndNoPageButtonCoversACard) {
+    for (const auto& [W, H] : {std::pair{800, 480}, {1280, 720}, {1920, 1080}, {1024, 768}, {2400, 1080}}) {
+        const std::string at = std::to_string(W) + "x" + std::to_string(H);
+        const float a = static_cast<float>(W) / 7;
+        for (int page = 0; page < 2; ++page) {
+            const float left = static_cast<float>(W) / 14 - static_cast<float>(page) * 7 * a;
+            for (int i = 4 * page; i < 4 * page + 4; ++i) {
+                const auto r = Layout::LevelIconLayout(left, a, H, i);
+                // The fitted card: twice as high as wide, centred in the icon's rectangle.
+                const float h = std::min(r.icon.height, 2 * r.icon.width), w = h / 2;
+                const Rect card{r.icon.x + (r.icon.width - w) / 2, r.icon.y + (r.icon.height - h) / 2, w, h};
+                const Rect plate{card.x + w / 16, card.y + h * 31 / 64, w * 14 / 16, h * 14 / 64};
+                EXPECT_GE(r.count.x, plate.x) << at;
+                EXPECT_GE(r.count.y, plate.y) << at;
+                EXPECT_LE(r.count.x + r.count.width, plate.x + plate.width) << at;
+                EXPECT_LE(r.count.y + r.count.height, plate.y + plate.height) << at;
+                EXPECT_LE(r.countFontSize, r.count.height) << at;
+                EXPECT_FALSE(overlap(Layout::NextPageButtonRect(W, H), card)) << at << " world " << i + 1;
+                EXPECT_FALSE(overlap(Layout::PreviousPageButtonRect(W, H), card)) << at << " world " << i + 1;
+            }
+        }
+    }
+}
+
 TEST(LevelSelectLayout, ButtonsAndLabelSizes) {
     struct Case {
         const char* what;
@@ -100,9 +133,11 @@ TEST(LevelSelectLayout, ButtonsAndLabelSizes) {
     const std::vector<Case> cases{
         {"back on the world page", Layout::LevelBackButtonRect(720), {2, 2, 108, 108}},
         {"back on the world page, 400 high", Layout::LevelBackButtonRect(400), {2, 2, 60, 60}},
-        {"previous page", Layout::PreviousPageButtonRect(720), {0, 330, 60, 60}},
-        {"previous page, odd height", Layout::PreviousPageButtonRect(721), {0, 330, 60, 60}},
-        {"next page", Layout::NextPageButtonRect(1280, 720), {1220, 330, 60, 60}},
+        {"previous page", Layout::PreviousPageButtonRect(1600, 900), {0, 420, 60, 60}},
+        {"previous page, odd height", Layout::PreviousPageButtonRect(1600, 901), {0, 420, 60, 60}},
+        {"next page", Layout::NextPageButtonRect(1600, 900), {1540, 420, 60, 60}},
+        {"next page, 1280 wide", Layout::NextPageButtonRect(1280, 720), {1228.8f, 334.4f, 51.2f, 51.2f}},
+        {"next page, 800 wide", Layout::NextPageButtonRect(800, 480), {768, 224, 32, 32}},
         {"back on the stage page", Layout::SubLevelBackButtonRect(720), {2, 504, 108, 108}},
         {"one page dot", Layout::PageDotRect(1280, 720, 160, 1, 0), {640, 640, 20, 20}},
         {"first of four dots", Layout::PageDotRect(1280, 720, 160, 4, 0), {580, 640, 20, 20}},
@@ -626,7 +661,8 @@ TEST_F(LevelSelectScreen, FreshInstallDrawing) {
         EXPECT_GT(shot.count(r.number, {1, 1, 1, 1}), 20) << world << "'s number";
     }
     EXPECT_EQ(shot.centre(LevelManager::NextPageButtonRect(1280, 720)), nextButton);
-    EXPECT_EQ(shot.centre(LevelManager::PreviousPageButtonRect(720)), levelBackground) << "no previous page";
+    EXPECT_EQ(shot.centre(LevelManager::PreviousPageButtonRect(1280, 720)), levelBackground)
+        << "no previous page";
     EXPECT_EQ(shot.centre(LevelManager::LevelBackButtonRect(720)), backButton);
 
     s.openWorld(0);
@@ -696,4 +732,36 @@ TEST_F(LevelSelectScreen, MissingPicturesDrawNothingAndNeverCrash) {
     ASSERT_EQ(m.currentChoose, ChooseLevel::SubLevel);
     const Shot shot = drawn(s);
     EXPECT_EQ(shot.centre(s.tile(0)), shot.at(640, 700)) << "no tile pictures, no background: nothing drawn";
+}
+
+TEST_F(LevelSelectScreen, AResizedScreenShowsTheCardsOfAStartAtThatSize) {
+    LevelSelect fresh(1920, 1080);
+    const LevelManager& want = fresh.open();
+    LevelSelect s(1280, 720);
+    LevelManager& m = s.open();
+    s.key({Key::left});
+    s.frames(120);
+    ASSERT_EQ(m.curPage, 2);
+    // Made fullscreen on the second page.
+    s.world.screen().width = 1920;
+    s.world.screen().height = 1080;
+    s.frames(1);
+    EXPECT_FLOAT_EQ(m.levelButtonWidth, want.levelButtonWidth);
+    EXPECT_FLOAT_EQ(m.currentLeft, want.currentLeft - LevelManager::levelSlideWidths * want.levelButtonWidth);
+    EXPECT_EQ(m.curPage, 2);
+}
+
+TEST_F(LevelSelectScreen, TheCountIsDrawnWholeInItsPlaceAtEverySize) {
+    for (const auto& [W, H] : {std::pair{800, 480}, {1280, 720}, {1920, 1080}}) {
+        const std::string at = std::to_string(W) + "x" + std::to_string(H);
+        LevelSelect s(W, H, true);
+        ASSERT_TRUE(s.renderer->ok()) << s.renderer->error();
+        const LevelManager& m = s.open();
+        const Shot shot = drawn(s);
+        const auto r = LevelManager::LevelIconLayout(m.currentLeft, m.levelButtonWidth, H, 0);
+        const int inside = shot.count(r.count, green);
+        EXPECT_GT(inside, 5) << at;
+        EXPECT_EQ(shot.count(r.icon, green), inside) << at << ": none of it outside its place";
+        EXPECT_EQ(shot.centre(LevelManager::NextPageButtonRect(W, H)), nextButton) << at;
+    }
 }

@@ -1,4 +1,5 @@
 #include "GamePlayFixture.hpp"
+#include "Scripts/LevelExit.hpp"
 #include "engine/ads/SimulatedAdNetwork.hpp"
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,7 @@ TEST_F(MenuTest, NextStageOfANewWorldShowsItsCardForThreeSeconds) {
     LevelManager::subLevelsUnlocked = {3, 0, 0, 0, 0, 0, 0, 0};
     play("Level 1_3");
     GamePlay* old = &session();
+    engine::Ref<GamePlay> oldSession = old; // a freed session's address may be reused
     menu().LoadNextLevel();
     EXPECT_TRUE(canvasOn<NextLexelCanvas>());
     EXPECT_FALSE(canvasOn<GameEndCanvas>());
@@ -87,7 +89,7 @@ TEST_F(MenuTest, NextStageOfANewWorldShowsItsCardForThreeSeconds) {
     frames(static_cast<int>(0.2 / step));
     EXPECT_EQ(world->sceneName(), "Level 2_1") << "presses during the card change nothing";
     ASSERT_EQ(sessionCount(), 1);
-    EXPECT_NE(&session(), old);
+    EXPECT_FALSE(oldSession) << "a new session";
     EXPECT_EQ(prefs->getString("Sublevel_Unlocked"), "3,1,0,0,0,0,0,0");
 }
 
@@ -135,6 +137,7 @@ TEST_F(MenuTest, LeavingAStageRecordsNothing) {
     for (const Case& c : cases) {
         play("Level 1_2");
         GamePlay* old = &session();
+        engine::Ref<GamePlay> oldSession = old;
         old->playerLives = 3;
         old->AddToScore(1700);
         (menu().*c.operation)();
@@ -142,7 +145,7 @@ TEST_F(MenuTest, LeavingAStageRecordsNothing) {
         EXPECT_EQ(world->sceneName(), c.scene);
         if (c.scene == "Level 1_2") {
             ASSERT_EQ(sessionCount(), 1);
-            EXPECT_NE(&session(), old);
+            EXPECT_FALSE(oldSession) << "a new session";
             EXPECT_EQ(session().playerLives, 5) << "a reload starts over, unlike a death";
             EXPECT_EQ(session().score, 0);
         } else {
@@ -151,6 +154,43 @@ TEST_F(MenuTest, LeavingAStageRecordsNothing) {
         EXPECT_FALSE(prefs->has("Star_Number")) << c.scene;
         EXPECT_FALSE(prefs->has("Sublevel_Unlocked")) << c.scene;
     }
+}
+
+TEST_F(MenuTest, ACompletedStageIsRecordedOnceWhicheverButtonFollows) {
+    struct Case {
+        void (Menu::*button)();
+        std::string scene;
+    };
+    const std::vector<Case> cases{
+        {&Menu::LoadNextLevel, "Level 1_2"}, {&Menu::EndLevel, "Levels"}, {&Menu::ReloadLevel, "Level 1_1"}};
+    for (const Case& c : cases) {
+        prefs->removeAll();
+        LevelManager::ResetProgressTables();
+        play("Level 1_1");
+        session().AddToScore(1200);
+        world->create("LevelExit").add<LevelExit>().ShowCanvas();
+        EXPECT_EQ(prefs->getString("Star_Number"), "2") << c.scene << ": recorded as the stage ends";
+        session().AddToScore(500);
+        (menu().*c.button)();
+        frames(1);
+        EXPECT_EQ(world->sceneName(), c.scene);
+        EXPECT_EQ(prefs->getString("Star_Number"), "2") << c.scene << ": nothing recorded twice";
+        EXPECT_EQ(prefs->getString("Score_Number"), "1200") << c.scene;
+        EXPECT_EQ(prefs->getString("Sublevel_Unlocked"), "2,0,0,0,0,0,0,0")
+            << c.scene << ": 1_3 stays locked";
+    }
+}
+
+TEST_F(MenuTest, ACompletedStageSurvivesTheGameEndingBeforeAnyPress) {
+    play("Level 1_1");
+    session().AddToScore(1600);
+    world->create("LevelExit").add<LevelExit>().ShowCanvas();
+    world.reset(); // killed on the stage-end canvas: no frame, no button
+    prefs.reset();
+    engine::PreferenceStore reopened(prefsFile);
+    EXPECT_EQ(reopened.getString("Star_Number"), "3");
+    EXPECT_EQ(reopened.getString("Score_Number"), "1600");
+    EXPECT_EQ(reopened.getString("Sublevel_Unlocked"), "2,0,0,0,0,0,0,0");
 }
 
 TEST_F(MenuTest, WithoutAnAdControllerEveryAdvertFlowGoesOnAtOnce) {

@@ -7,6 +7,7 @@
 #include "Scripts/LevelExit.hpp"
 #include "engine/ads/NoAdNetwork.hpp"
 #include "engine/prefs/Settings.hpp"
+#include "engine/render/Sprite.hpp"
 #include "engine/scene/LayerTable.hpp"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,30 @@ TEST_F(PlayerDeath, AnOrdinaryDeathStopsTheBodyAndTheEnemies) {
     EXPECT_TRUE(p.object().get<Animator>()->getBool("Die"));
 }
 
+// How far below its pivot a picture's lowest opaque pixel row ends, in world units.
+float depthBelowPivot(const Sprite& sprite) {
+    int lowest = -1;
+    for (int row = 0; row < sprite.height; ++row)
+        for (int col = 0; col < sprite.width; ++col)
+            if ((sprite.pixels[static_cast<std::size_t>(row * sprite.width + col)] & 0xff) != 0)
+                lowest = row;
+    const float bottomAbovePictureBottom = static_cast<float>(sprite.height - 1 - lowest);
+    return (sprite.pivot.y * static_cast<float>(sprite.height) - bottomAbovePictureBottom) /
+           sprite.pixelsPerUnit;
+}
+
+TEST_F(PlayerDeath, TheDeadBoyLiesOnTheGroundHisFeetStoodOn) {
+    World world(std::string(EW_TEST_DIR) + "/../Assets");
+    std::string error;
+    auto standing = Sprite::loadAsset(world.assets(), "Art/player_boy.art#idle_0", error);
+    ASSERT_TRUE(standing) << error;
+    for (const char* frame : {"Art/player_boy.art#die_0", "Art/player_boy.art#die_1"}) {
+        auto dead = Sprite::loadAsset(world.assets(), frame, error);
+        ASSERT_TRUE(dead) << error;
+        EXPECT_NEAR(depthBelowPivot(*dead), depthBelowPivot(*standing), 1.0f / 16) << frame;
+    }
+}
+
 // ---- Kills, report -------------------------------------------------------------------------------------
 
 TEST_F(PlayerDeath, KillingQrshHoldsThePlayerForFourSeconds) {
@@ -370,6 +395,20 @@ TEST_F(PlayerDeath, KillingQrshHoldsThePlayerForFourSeconds) {
     Object& snail = stage.world->create("Snail");
     p.KillEnemy(snail);
     EXPECT_EQ(p.object().get<Rigidbody>()->bodyType(), BodyType::dynamic);
+}
+
+TEST_F(PlayerDeath, ADeathOrAnOfferDuringTheQrshHoldKeepsTheBodyStill) {
+    for (int lives : {3, 1}) { // 3: he dies; 1: the skip offer opens
+        SCOPED_TRACE(lives);
+        LevelManager::ResetProgressTables();
+        DeathStage stage(lives);
+        Player& p = *stage.boy;
+        p.KillEnemy(stage.world->create("Qrsh(Clone)"));
+        stage.seconds(1.5);
+        p.DoDie();
+        stage.seconds(2.7); // the hold is over, the death sequence (3 s) not yet
+        EXPECT_EQ(p.object().get<Rigidbody>()->bodyType(), BodyType::static_);
+    }
 }
 
 TEST_F(PlayerDeath, TheReportCarriesThePlayer) {

@@ -176,6 +176,21 @@ TEST_F(RatingTest, RepliesAreUnpackedAndFailuresKeepTheCache) {
     }
 }
 
+TEST_F(RatingTest, ARefusedEntryIsShownAsRefusedAndTheCacheIsKept) {
+    for (const std::string cached : {"", "1\tAnn\t6\t3000"}) {
+        prefs->setString(Rating::HIGH_SCORES, cached);
+        service.answer(400, "the name is longer than 40 bytes\n");
+        Rating& rating = makeRating(true);
+        testing_support::runFrames(world, 1);
+        rating.SetHighScore();
+        settle(rating);
+        EXPECT_EQ(rating.txtHighScores->text,
+                  std::string(Rating::REFUSED_TEXT) + "the name is longer than 40 bytes");
+        EXPECT_EQ(prefs->getString(Rating::HIGH_SCORES), cached);
+        world.remove(rating.object());
+    }
+}
+
 TEST_F(RatingTest, NoServerShowsTheFailureOnlyWithoutACache) {
     // A service address on which nothing listens: a port the system handed out, closed again.
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -65,3 +65,17 @@ TEST_F(ScenePresistTest, ASecondOneInTheSameSceneRemovesItself) {
     ASSERT_EQ(kept().size(), 1u);
     EXPECT_EQ(kept()[0]->object().name(), "A");
 }
+
+TEST_F(ScenePresistTest, AnotherSceneWithItsOwnCopyKeepsThatCopy) {
+    assets.write("Scenes/Main Menu.json",
+                 R"({"objects": [{"name": "Menu's own", "components": [{"type": "ScenePresist"}]}]})");
+    ASSERT_TRUE(world->loadSceneNow("Level 1_1"));
+    engine::Ref<ScenePresist> first = kept().at(0);
+    world->loadScene("Main Menu");
+    runFrames(*world, 3);
+    EXPECT_FALSE(first);
+    ASSERT_EQ(kept().size(), 1u);
+    EXPECT_EQ(kept()[0]->object().name(), "Menu's own");
+    EXPECT_EQ(kept()[0]->startingSceneIndex, 0);
+    EXPECT_TRUE(kept()[0]->object().survivesSceneLoads());
+}

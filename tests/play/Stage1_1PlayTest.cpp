@@ -28,7 +28,7 @@ TEST_F(Stage1_1PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndL
     EXPECT_EQ(r["session"]["stars"], 3);
     const int score = r["session"]["score"].get<int>();
     EXPECT_GE(score, 3000);
-    EXPECT_EQ(stored("Star_Number"), "") << "nothing recorded before Next";
+    EXPECT_EQ(firstEntry(stored("Star_Number")), "3") << "recorded as the stage ends, before any button";
 
     r = playTo("Level 1_1", "level1_1.input");
     ASSERT_TRUE(r.is_object());

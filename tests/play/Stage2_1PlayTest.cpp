@@ -27,3 +27,11 @@ TEST_F(Stage2_1PlayTest, TheIntroHoldsTheBoyThenTheRunReachesTheFlagAndNextRecor
     EXPECT_EQ(stored("Star_Number"), "0,0,0,3");
     EXPECT_EQ(stored("Score_Number"), "0,0,0,2500");
 }
+
+TEST_F(Stage2_1PlayTest, JumpAfterTheIntrosFirstSecondSkipsIt) {
+    // The press within the first second changes nothing; the one after it releases him.
+    nlohmann::json r = playTo("Level 2_1", "level2_1_skip.input");
+    ASSERT_TRUE(r.is_object());
+    EXPECT_LT(r["gameTime"].get<double>(), 6) << "running long before the intro's ten seconds";
+    EXPECT_TRUE(r["player"]["alive"]);
+}

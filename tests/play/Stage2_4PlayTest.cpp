@@ -1,6 +1,6 @@
 // The whole-game run of stage 2_4, where the boy plays as Absi: the input script plays the stage to
-// the chase, Namiq comes running and is caught (the player's object is gone and the stage-end canvas
-// shows without the flag), and Next records the result and opens world 3's first stage.
+// the chase, Namiq comes running and is caught (the boy stays in view beside him and the stage-end
+// canvas shows without the flag), and Next records the result and opens world 3's first stage.
 
 #include "support/StageRun.hpp"
 
@@ -25,7 +25,8 @@ TEST_F(Stage2_4PlayTest, CatchingNamiqEndsTheStageAndNextRecordsTheResultAndOpen
     nlohmann::json r = playTo("Level 2_4", "level2_4.input", "flag");
     ASSERT_TRUE(r.is_object());
     ASSERT_EQ(r["scene"], "Level 2_4");
-    EXPECT_FALSE(r.contains("player")) << "the catch removed the player's object";
+    ASSERT_TRUE(r.contains("player")) << "the catch shows the boy";
+    EXPECT_TRUE(r["player"]["alive"]);
     EXPECT_EQ(r["session"]["lives"], 5);
     // Sixteen coins; the brute by the oasis is stomped too (150) when its patrol brings it under the
     // jump, which a tuned speed may change.

@@ -7,7 +7,7 @@
 using Stage5_2PlayTest = testing_support::StageRunTest;
 
 TEST_F(Stage5_2PlayTest, TheDiveUnderTheHeadlandReachesTheFlagAndNextRecordsIt) {
-    nlohmann::json r = play("Level 5_2", "level5_2.input", 33.9);
+    nlohmann::json r = playTo("Level 5_2", "level5_2.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 5_3");
     EXPECT_EQ(storedEntry("Star_Number", 16), "3");

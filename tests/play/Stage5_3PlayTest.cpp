@@ -7,9 +7,9 @@
 using Stage5_3PlayTest = testing_support::StageRunTest;
 
 TEST_F(Stage5_3PlayTest, TheBoatsAndTheDiveUnderTheSeaWallReachTheFlagAndNextRecordsIt) {
-    nlohmann::json r = play("Level 5_3", "level5_3.input", 27.7);
+    nlohmann::json r = playTo("Level 5_3", "level5_3.input");
     ASSERT_TRUE(r.is_object());
-    EXPECT_EQ(r["scene"], "Levels") << "stage 5_4 is not in the build list yet";
+    EXPECT_EQ(r["scene"], "Level 5_4");
     EXPECT_EQ(storedEntry("Star_Number", 17), "3");
     EXPECT_EQ(storedEntry("Score_Number", 17), "2600");
 }

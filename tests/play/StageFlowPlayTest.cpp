@@ -35,7 +35,7 @@ TEST_F(StageFlowPlayTest, WithAdvertsTheNextStageWaitsForTheInterstitial) {
     nlohmann::json r = run("Test Stage C", 9, "simulated");
     EXPECT_EQ(r["scene"], "Test Stage C");
     EXPECT_EQ(r["session"]["score"], 1400) << "the finished stage waits behind the advert";
-    EXPECT_EQ(stored("Star_Number"), "") << "nothing recorded before the advert is over";
+    EXPECT_EQ(stored("Star_Number"), "2") << "recorded as the stage ended, before the advert";
 
     fs::remove(prefs);
     r = run("Test Stage C", 10, "simulated");

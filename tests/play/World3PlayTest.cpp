@@ -35,25 +35,25 @@ protected:
     }
 };
 
-// The intro, the walkers stomped, the brute passed and the treetop walkway left for another try.
+// The intro, the walkers and the brute stomped, the treetop walkway left for another try.
 TEST_F(World3PlayTest, Stage1FromTheIntroToTheFlagAndNext) {
-    playThrough("Level 3_1", "level3_1.input", "Level 3_2", 7, 2300);
+    playThrough("Level 3_1", "level3_1.input", "Level 3_2", 7, 2450);
 }
 
 // Up the vines and across the tree tops, the nest left for another try, down to the flag.
 TEST_F(World3PlayTest, Stage2ThroughTheTreeTopsToTheFlagAndNext) {
-    playThrough("Level 3_2", "level3_2.input", "Level 3_3", 8, 2800);
+    playThrough("Level 3_2", "level3_2.input", "Level 3_3", 8, 2700);
 }
 
 // Carrying Lina: the intro, the den's first creature stomped from the log for its coin of 200, the flag.
 TEST_F(World3PlayTest, Stage3CarryingLinaPastTheDenToTheFlagAndNext) {
-    playThrough("Level 3_3", "level3_3.input", "Level 3_4", 9, 2600);
+    playThrough("Level 3_3", "level3_3.input", "Level 3_4", 9, 2500);
 }
 
 // The camp intro, the bridges, the stones over the thorns and the cliff, the flag; Next opens world 4
 // behind its card (the level select while world 4 is not built).
 TEST_F(World3PlayTest, Stage4FromTheCampToTheFlagAndNextOpensWorld4) {
-    playThrough("Level 3_4", "level3_4.input", "Level 4_1", 10, 2200, 3);
+    playThrough("Level 3_4", "level3_4.input", "Level 4_1", 10, 2150, 3);
 }
 
 } // namespace

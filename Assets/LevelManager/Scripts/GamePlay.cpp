@@ -210,6 +210,12 @@ std::string GamePlay::SaveResultAndUnlock() {
     return next;
 }
 
+std::string GamePlay::RecordCompletedStage() {
+    if (completedNext_.empty())
+        completedNext_ = SaveResultAndUnlock();
+    return completedNext_;
+}
+
 void GamePlay::SaveInitLevelScores(int index) {
     auto* store = prefs();
     if (!store)

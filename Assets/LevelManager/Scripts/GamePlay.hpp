@@ -88,6 +88,9 @@ public:
     // SaveStars() then UnlockNextLevel(), saved in one commit: a kill keeps the whole stage result
     // or none of it. Returns UnlockNextLevel()'s scene.
     std::string SaveResultAndUnlock();
+    // The stage is completed: its result is recorded and the next stage unlocked, once, whichever
+    // button of the stage-end canvas follows. Later calls record nothing and return the same scene.
+    std::string RecordCompletedStage();
     // The stored best score of this stage.
     int GetLevelTopScore();
     // The flattened index (0 to 31) of this stage.
@@ -119,4 +122,6 @@ private:
     int stageSubLevel_ = 0;
     bool stageKnown_ = false;
     bool warnedNoStore_ = false;
+    // The scene RecordCompletedStage() unlocked; empty until the stage is completed.
+    std::string completedNext_;
 };

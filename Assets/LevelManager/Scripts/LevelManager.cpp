@@ -172,23 +172,40 @@ LevelManager::LevelIconRects LevelManager::LevelIconLayout(float currentLeft, fl
     const float y = b - b * 0.5f;
     const float d = a * 0.5f;
     const float e = b * 0.5f + y;
+    // The card art is twice as high as wide and drawn fitted into the icon's rectangle; its plate
+    // spans rows 31 to 45 of 64.
+    const float cardHeight = std::min(b, 2 * a), cardWidth = cardHeight / 2;
+    const float cardLeft = x + (a - cardWidth) / 2, cardTop = y + (b - cardHeight) / 2;
+    const engine::Rect count{cardLeft + cardWidth * 0.08f, cardTop + cardHeight * 37 / 64, cardWidth * 0.42f,
+                             cardHeight * 7 / 64};
     return {{x, y, a, b},
             {x + d * 0.5f, e + d / 1.5f, d, d},
-            {x + 5, y + b - d - 30 - 40, a - 10, 40},
+            count,
+            std::max(8, static_cast<int>(cardHeight / 18)),
             {x + d, e, a, b},
             {x + d - 2, e + 2, a, b}};
 }
+
+namespace {
+
+float pageButtonSide(int W) {
+    return std::min(60.0f, static_cast<float>(W) / 25);
+}
+
+} // namespace
 
 engine::Rect LevelManager::LevelBackButtonRect(int H) {
     return {2, 2, H * 0.15f, H * 0.15f};
 }
 
-engine::Rect LevelManager::PreviousPageButtonRect(int H) {
-    return {0, static_cast<float>(H / 2 - 30), 60, 60};
+engine::Rect LevelManager::PreviousPageButtonRect(int W, int H) {
+    const float side = pageButtonSide(W);
+    return {0, static_cast<float>(H / 2) - side / 2, side, side};
 }
 
 engine::Rect LevelManager::NextPageButtonRect(int W, int H) {
-    return {static_cast<float>(W - 60), static_cast<float>(H / 2 - 30), 60, 60};
+    const float side = pageButtonSide(W);
+    return {static_cast<float>(W) - side, static_cast<float>(H / 2) - side / 2, side, side};
 }
 
 int LevelManager::LabelFontSize(int W, int perMille) {
@@ -233,16 +250,23 @@ void LevelManager::onFirstFrame() {
     }
     currentChoose = ChooseLevel::Level;
     maxLevel = static_cast<int>(maxSubLevels.size());
-    const float W = static_cast<float>(world().screen().width);
-    levelButtonWidth = W / 7;
-    currentLeft = W / 14;
-    limitLeft = W / 14 - static_cast<float>(maxLevel / 5) * W;
-    limitRight = W / 14;
     curPage = 1;
+    LayOutLevelStrip();
     // The first stage's interstitial starts loading now, so it is ready when that stage ends.
     if (auto* ads = world().find<AdControllerAppo>())
         ads->initializeInterstitial();
     CheckPictures();
+}
+
+void LevelManager::LayOutLevelStrip() {
+    layoutWidth_ = world().screen().width;
+    const float W = static_cast<float>(layoutWidth_);
+    levelButtonWidth = W / 7;
+    limitLeft = W / 14 - static_cast<float>(maxLevel / 5) * W;
+    limitRight = W / 14;
+    currentLeft = W / 14 - static_cast<float>(curPage - 1) * levelSlideWidths * levelButtonWidth;
+    nextLeft = currentLeft;
+    isMovingLevel = false;
 }
 
 void LevelManager::onFrame() {
@@ -351,6 +375,11 @@ void LevelManager::onGui() {
     if (!gui)
         return;
     const int W = world().screen().width, H = world().screen().height;
+    if (W != layoutWidth_) {
+        LayOutLevelStrip();
+        if (currentChoose == ChooseLevel::SubLevel)
+            LoadSubLevel(clickedLevel);
+    }
     gui->setSkin(W <= 480 ? skin480 : skin);
     // Keys and gamepads work the buttons too; on the world strip left and right page it.
     gui->takeMenuKeys(currentChoose == ChooseLevel::SubLevel);
@@ -365,7 +394,7 @@ void LevelManager::DrawLevelPage(engine::Gui& gui, int W, int H) {
                     engine::ScaleMode::scaleAndCrop);
     pages = maxLevel / iconsPerPage + (maxLevel % iconsPerPage != 0 ? 1 : 0);
     const engine::GuiStyle& button = gui.style("trans_button");
-    const engine::GuiStyle& unlockedLabel = gui.style("label_unlocked");
+    engine::GuiStyle unlockedLabel = gui.style("label_unlocked");
     const int numberSize = LabelFontSize(W, 30);
     for (int i = 0; i < maxLevel; ++i) {
         const auto level = static_cast<std::size_t>(i);
@@ -377,6 +406,7 @@ void LevelManager::DrawLevelPage(engine::Gui& gui, int W, int H) {
         }
         const bool unlocked = subLevelsUnlocked[level] >= 1;
         gui.drawTexture(r.marker, pictureAt(lockedIcons, unlocked ? 0 : 1), engine::ScaleMode::scaleToFit);
+        unlockedLabel.fontSize = r.countFontSize;
         if (unlocked)
             gui.label(r.count,
                       std::to_string(subLevelsUnlocked[level]) + "/" + std::to_string(maxSubLevels[level]),
@@ -389,7 +419,7 @@ void LevelManager::DrawLevelPage(engine::Gui& gui, int W, int H) {
         world().loadScene("Main Menu");
         return;
     }
-    if (curPage > 1 && gui.button(PreviousPageButtonRect(H), previousButtonBg, button))
+    if (curPage > 1 && gui.button(PreviousPageButtonRect(W, H), previousButtonBg, button))
         direct = 1;
     if (curPage < pages && gui.button(NextPageButtonRect(W, H), nextButtonBg, button))
         direct = -1;

@@ -170,8 +170,11 @@ public:
         engine::Rect icon;
         // The unlocked or locked marker.
         engine::Rect marker;
-        // The unlocked count "n/m".
+        // The unlocked count "n/m": the lower left of the card's wooden plate, wherever the fitted
+        // card lands in the icon's rectangle.
         engine::Rect count;
+        // Its font size, pixels: in proportion to the card.
+        int countFontSize = 0;
         // The world number in black, and in white 2 pixels left of and below it.
         engine::Rect numberShadow;
         engine::Rect number;
@@ -181,7 +184,9 @@ public:
     static LevelIconRects LevelIconLayout(float currentLeft, float iconWidth, int H, int level);
     // The level page's back button (to the main menu) and its page buttons.
     static engine::Rect LevelBackButtonRect(int H);
-    static engine::Rect PreviousPageButtonRect(int H);
+    // The page buttons are 60 pixels square, smaller on screens under 1500 wide (a 25th of the
+    // width), so they stay in the margins beside the cards of either page.
+    static engine::Rect PreviousPageButtonRect(int W, int H);
     static engine::Rect NextPageButtonRect(int W, int H);
     // A label's font size: W * perMille / 1000, truncated (30 world numbers, 70 stage numbers, 25 scores).
     static int LabelFontSize(int W, int perMille);
@@ -236,4 +241,9 @@ private:
     engine::GuiStyle LabelStyle(int fontSize, engine::Color color) const;
     // Warns once about picture lists the scene gave too few entries; a missing picture draws nothing.
     void CheckPictures() const;
+    // Sizes the world strip from the screen's width and shows the page curPage. Run again when the
+    // width changes (a window made fullscreen), so the same cards show as at a start in that size.
+    void LayOutLevelStrip();
+    // The screen width the layout was made for.
+    int layoutWidth_ = 0;
 };

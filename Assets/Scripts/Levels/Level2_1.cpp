@@ -19,7 +19,7 @@ void Level2_1::onFirstFrame() {
 engine::Routine Level2_1::PlayIntro() {
     engine::Ref<Player> player = world().find<Player>();
     level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     level_script::ReleaseAfterIntro(player.get());
 }
 

@@ -17,7 +17,7 @@ void Level2_3::onFirstFrame() {
 
 engine::Routine Level2_3::PlayIntro() {
     level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     level_script::ReleaseAfterIntro(player.get());
     placePlayer();
 }

@@ -29,7 +29,7 @@ void Level5_4::onFirstFrame() {
 engine::Routine Level5_4::PlayIntro() {
     setPlayerAnimations(EscapeAnimator);
     level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     setPlayerAnimations(PlayerAnimator);
     level_script::ReleaseAfterIntro(player.get());
 }

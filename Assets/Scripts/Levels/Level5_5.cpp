@@ -30,7 +30,7 @@ void Level5_5::onFirstFrame() {
 
 engine::Routine Level5_5::PlayIntro() {
     level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     level_script::ReleaseAfterIntro(player.get());
     if (bomb)
         bomb->object().setActive(true);

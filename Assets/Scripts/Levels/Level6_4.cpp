@@ -16,7 +16,7 @@ void Level6_4::onFirstFrame() {
 // The player is never released: the stage ends while he is still held.
 engine::Routine Level6_4::PlayIntro() {
     level_script::FreezeForIntro(player.get(), "");
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     if (GamePlay* session = world().find<GamePlay>())
         session->AddToScore(scenePoints);
     if (LevelExit* exit = world().find<LevelExit>())

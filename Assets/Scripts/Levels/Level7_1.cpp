@@ -40,7 +40,7 @@ void Level7_1::onFirstFrame() {
 
 engine::Routine Level7_1::PlayIntro() {
     level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     level_script::ReleaseAfterIntro(player.get());
     for (const auto& cloud : clouds)
         if (cloud)

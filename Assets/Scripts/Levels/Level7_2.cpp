@@ -27,7 +27,7 @@ engine::Routine Level7_2::PlayIntro() {
     if (fure1)
         fure1->setActive(false);
     level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     level_script::ReleaseAfterIntro(player.get());
     if (fure1)
         fure1->setActive(true);

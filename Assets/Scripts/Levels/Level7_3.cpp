@@ -46,7 +46,7 @@ engine::Routine Level7_3::PlayIntro() {
     if (Namiq)
         Namiq->setActive(false);
     level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     level_script::ReleaseAfterIntro(player.get());
     countdown::ShowClouds(clouds, true);
     if (Namiq)

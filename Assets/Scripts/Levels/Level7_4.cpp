@@ -25,7 +25,7 @@ void Level7_4::onFirstFrame() {
 engine::Routine Level7_4::PlayIntro() {
     showIntroObjects(false);
     level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     level_script::ReleaseAfterIntro(player.get());
     showIntroObjects(true);
 }

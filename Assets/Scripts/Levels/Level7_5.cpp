@@ -24,7 +24,7 @@ void Level7_5::onFirstFrame() {
 engine::Routine Level7_5::PlayIntro() {
     countdown::ShowClouds(clouds, false);
     level_script::FreezeForIntro(player.get(), introTrigger);
-    co_await engine::wait(introSeconds);
+    co_await level_script::WaitForIntro(player, introSeconds);
     level_script::ReleaseAfterIntro(player.get());
     countdown::ShowClouds(clouds, true);
     startCount = true;

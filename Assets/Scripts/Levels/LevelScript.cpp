@@ -5,11 +5,27 @@
 #include "Scripts/Player.hpp"
 #include "engine/anim/Animator.hpp"
 #include "engine/core/World.hpp"
+#include "engine/input/Input.hpp"
 #include "engine/physics/Rigidbody.hpp"
 
 #include <cmath>
 
 namespace level_script {
+
+namespace {
+
+bool jumpHeld(const engine::Input& input) {
+    return input.axis("Jump") > 0;
+}
+
+bool tapped(const engine::Input& input) {
+    for (const engine::PointerEvent& e : input.pointerEvents())
+        if (e.type == engine::PointerEvent::down)
+            return true;
+    return false;
+}
+
+} // namespace
 
 bool PlaysIntro(GamePlay* session) {
     return session && session->GetPlayerLives() > introLives;
@@ -34,9 +50,36 @@ void ReleaseAfterIntro(Player* player) {
         body->setBodyType(engine::BodyType::dynamic);
 }
 
+engine::Routine WaitForIntro(engine::Ref<Player> player, double seconds) {
+    if (seconds < skippableIntroSeconds || !player) {
+        co_await engine::wait(seconds);
+        co_return;
+    }
+    engine::World& world = player->world();
+    const double end = world.time().time + seconds;
+    co_await engine::wait(introSkipAfterSeconds);
+    // A Jump held since before the skip became possible must be let go and pressed again.
+    const engine::Input* input = world.service<engine::Input>();
+    bool wasHeld = input && jumpHeld(*input);
+    while (world.time().time < end) {
+        input = world.service<engine::Input>();
+        if (input) {
+            const bool held = jumpHeld(*input);
+            if ((held && !wasHeld) || tapped(*input)) {
+                if (Player* p = player.get())
+                    if (auto* animator = p->object().get<engine::Animator>())
+                        animator->advance(end - world.time().time);
+                co_return;
+            }
+            wasHeld = held;
+        }
+        co_await engine::nextFrame();
+    }
+}
+
 engine::Routine PlayIntro(engine::Ref<Player> player, std::string trigger, double seconds) {
     FreezeForIntro(player.get(), trigger);
-    co_await engine::wait(seconds);
+    co_await WaitForIntro(player, seconds);
     ReleaseAfterIntro(player.get());
 }
 

@@ -24,7 +24,8 @@ constexpr int introLives = 4;
 
 // ---- Intro ---------------------------------------------------------------------------------------
 // A stage script's first frame asks PlaysIntro; when it is true it starts its PlayIntro routine,
-// which calls FreezeForIntro at once, waits the intro's seconds and then calls ReleaseAfterIntro.
+// which calls FreezeForIntro at once, waits the intro's seconds (WaitForIntro: long ones can be
+// skipped) and then calls ReleaseAfterIntro.
 // When it is false the script does at once what the release would have started.
 
 // Whether the stage's intro plays: the session holds more than 4 lives. False without a session.
@@ -32,6 +33,12 @@ bool PlaysIntro(GamePlay* session);
 // Sets the intro's animation trigger on the player (none when empty), then makes his body static:
 // he neither moves nor dies of contacts until released; a forced death still kills. Null: nothing.
 void FreezeForIntro(Player* player, std::string_view trigger);
+// Waits out an intro of `seconds` (game time). One of skippableIntroSeconds or more ends early
+// when, after its first second, Jump goes down or the screen is tapped; the player's animation is
+// then carried on to where the intro would have left it, so the release finds the same state.
+engine::Routine WaitForIntro(engine::Ref<Player> player, double seconds);
+constexpr double skippableIntroSeconds = 10;
+constexpr double introSkipAfterSeconds = 1;
 // Makes the player's body dynamic again: the whole hand-back after an intro. Null: nothing.
 void ReleaseAfterIntro(Player* player);
 // The whole intro of a stage whose release does nothing more: freezes the player with the trigger,

@@ -8,6 +8,25 @@
 #include "engine/physics/Rigidbody.hpp"
 #include "engine/scene/Registry.hpp"
 
+namespace {
+
+// The boy stops where he caught Namiq and cheers, in view: a static body takes no more hurt, and
+// his script off reads no more input.
+void holdCaughtPlayer(engine::Object& boy) {
+    if (auto* body = boy.get<engine::Rigidbody>()) {
+        body->setVelocity({0, 0});
+        body->setBodyType(engine::BodyType::static_);
+    }
+    if (auto* player = boy.get<Player>())
+        player->setEnabled(false);
+    if (auto* animator = boy.get<engine::Animator>()) {
+        animator->setBool("IsRunning", false);
+        animator->setTrigger("KillQrsh");
+    }
+}
+
+} // namespace
+
 void Namiq_2_4::onFirstFrame() {
     object().setActive(false);
 }
@@ -24,7 +43,7 @@ void Namiq_2_4::onTriggerEnter(engine::Collider& other) {
     if (startAnimation || !other.object().get<Player>())
         return;
     startAnimation = true;
-    world().remove(other.object());
+    holdCaughtPlayer(other.object());
     if (auto* body = object().get<engine::Rigidbody>())
         body->setBodyType(engine::BodyType::static_);
     transform().setLocalScale({1, 1, 0});

@@ -2,9 +2,9 @@
 
 #include "engine/core/Script.hpp"
 
-// Stage 2_4: Namiq runs away to the left at a jittering speed until the player catches him; the
-// catch removes the player and plays Namiq's end animation, whose event EndLevel shows the stage-end
-// canvas. The object starts inactive: the stage's data activates it.
+// Stage 2_4: Namiq runs away to the left at a jittering speed until the player catches him; at the
+// catch both stand still in view, the player cheering, and Namiq's end animation plays, whose event
+// EndLevel shows the stage-end canvas. The object starts inactive: the stage's data activates it.
 //
 // Expects a Rigidbody and an Animator on its object, and a trigger area the player can enter.
 class Namiq_2_4 : public engine::Script {
