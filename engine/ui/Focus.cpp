@@ -71,7 +71,7 @@ std::optional<std::size_t> moveFocus(const std::vector<Rect>& controls, std::siz
 }
 
 void drawFocusFrame(Painter& painter, Rect control) {
-    const float band = std::max(3.0f, std::round(control.height / 16));
+    const float band = std::clamp(std::round(control.height / 16), 3.0f, 6.0f);
     const Rect outer{control.x - 2 * band, control.y - 2 * band, control.width + 4 * band,
                      control.height + 4 * band};
     frame(painter, outer, band, {0.08f, 0.06f, 0.11f, 0.9f});

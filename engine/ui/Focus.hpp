@@ -24,8 +24,8 @@ std::optional<std::size_t> moveFocus(const std::vector<Rect>& controls, std::siz
 inline constexpr MenuCommand focusMoves[] = {MenuCommand::up,    MenuCommand::down, MenuCommand::left,
                                              MenuCommand::right, MenuCommand::next, MenuCommand::previous};
 
-// Draws the focus frame around a control: a gold band in a dark edge, thick in proportion to the
-// control's height (at least 3 pixels).
+// Draws the focus frame around a control: a gold band in a dark edge, 3 to 6 pixels thick by the
+// control's height.
 void drawFocusFrame(Painter& painter, Rect control);
 
 } // namespace engine
