@@ -80,4 +80,16 @@ TEST_F(Stage5_6, ADeadBoyDoesNotEndTheStage) {
     EXPECT_EQ(exits, 0);
 }
 
+TEST_F(Stage5_6, APlaneRemovedDuringTheEncounterFiresNothingAndTheCountdownStillEndsTheStage) {
+    world->remove(*coin);
+    frames(3);
+    ASSERT_EQ(script->currentShoots, 1);
+    world->remove(plane->object());
+    seconds(50);
+    EXPECT_EQ(shots(), 0);
+    EXPECT_EQ(timer->text, "0");
+    EXPECT_TRUE(script->Exit);
+    EXPECT_EQ(exits, 1);
+}
+
 } // namespace

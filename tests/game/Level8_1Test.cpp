@@ -10,6 +10,7 @@
 #include "engine/physics/BoxCollider.hpp"
 #include "engine/physics/Physics.hpp"
 #include "engine/physics/Rigidbody.hpp"
+#include "engine/render/SpriteRenderer.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "support/TestWorld.hpp"
 
@@ -89,6 +90,18 @@ TEST_F(Stage8_1, ARunStartsCleanAndSlowedAndLeavingTheSceneBringsTheNormalSpeedB
     world->loadScene("Main Menu");
     seconds(0.1);
     EXPECT_FLOAT_EQ(world->time().timeScale, 1);
+}
+
+TEST_F(Stage8_1, WithoutAUiImageTheBackdropIsASpriteRedrawnEveryTwentySeconds) {
+    Object& sky = world->create("Sky");
+    auto& picture = world->create("Picture", &sky).add<SpriteRenderer>();
+    auto& script = sky.add<Level8_1>();
+    script.backgrounds = stage->backgrounds;
+    for (std::size_t draws = 1; draws <= 3; ++draws) {
+        seconds(draws == 1 ? 0.1 : 20.5 / Level8_1::stageTimeScale);
+        ASSERT_EQ(script.shownBacks.size(), draws);
+        EXPECT_EQ(picture.sprite, script.backgrounds[static_cast<std::size_t>(script.shownBacks.back())]);
+    }
 }
 
 TEST_F(Stage8_1, RevivesAreLimitedByTheStarsHeldAndFreedByAReload) {

@@ -9,7 +9,7 @@ namespace {
 class Stage4_1PlayTest : public testing_support::StageRunTest {};
 
 TEST_F(Stage4_1PlayTest, TheInputScriptReachesTheFlagAndNextRecordsTheResultAndLoadsStage4_2) {
-    nlohmann::json r = play("Level 4_1", "level4_1.input", 32.5);
+    nlohmann::json r = playTo("Level 4_1", "level4_1.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 4_2");
     EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,0,0,0,0,0,0,3");

@@ -10,7 +10,7 @@ namespace {
 class Stage4_2PlayTest : public testing_support::StageRunTest {};
 
 TEST_F(Stage4_2PlayTest, RamiOpensTheFlagAcrossTheLakeAndNextRecordsTheResultAndLoadsStage4_3) {
-    nlohmann::json r = play("Level 4_2", "level4_2.input", 37);
+    nlohmann::json r = playTo("Level 4_2", "level4_2.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 4_3");
     EXPECT_EQ(r["session"]["stage"], "4_3");

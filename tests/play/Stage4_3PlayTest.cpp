@@ -10,7 +10,7 @@ namespace {
 class Stage4_3PlayTest : public testing_support::StageRunTest {};
 
 TEST_F(Stage4_3PlayTest, EveryCoinThenUnderThePlaneToTheFlagAndNextRecordsTheResultAndLoadsStage4_4) {
-    nlohmann::json r = play("Level 4_3", "level4_3.input", 36.5);
+    nlohmann::json r = playTo("Level 4_3", "level4_3.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 4_4");
     EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,0,0,0,0,0,0,0,0,3");

@@ -13,7 +13,7 @@ namespace {
 class Stage4_4PlayTest : public testing_support::StageRunTest {};
 
 TEST_F(Stage4_4PlayTest, TheWeightlessAirLiftsTheBoyToTheFlagAndNextOpensWorld5) {
-    nlohmann::json r = play("Level 4_4", "level4_4.input", 33);
+    nlohmann::json r = playTo("Level 4_4", "level4_4.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 5_1");
     EXPECT_EQ(stored("Star_Number"), "0,0,0,0,0,0,0,0,0,0,0,0,0,0,3");

@@ -17,6 +17,9 @@
 ENGINE_REGISTER(Level5_6) {
     t.field("projectle", &Level5_6::projectle);
     t.field("Timer", &Level5_6::Timer);
+    t.reading("startEnemy", &Level5_6::startEnemy);
+    t.reading("currentShoots", &Level5_6::currentShoots);
+    t.reading("Exit", &Level5_6::Exit);
 }
 
 void Level5_6::onFirstFrame() {

@@ -11,6 +11,7 @@
 #include "engine/core/World.hpp"
 #include "engine/physics/Rigidbody.hpp"
 #include "engine/render/Sprite.hpp"
+#include "engine/render/SpriteRenderer.hpp"
 #include "engine/scene/Registry.hpp"
 #include "engine/scene/SceneLibrary.hpp"
 #include "engine/ui/Graphic.hpp"
@@ -78,8 +79,12 @@ engine::Routine Level8_1::ShowBackground() {
         for (int draws = 0; shown(i) && draws < n; ++draws)
             i = world().random().range(0, n);
     shownBacks.push_back(i);
+    // UI images draw over the world, so a stage shows its backdrop on a sprite behind everything.
+    const auto& picture = backgrounds[static_cast<std::size_t>(i)];
     if (auto* image = object().getInChildren<engine::UiImage>())
-        image->sprite = backgrounds[static_cast<std::size_t>(i)];
+        image->sprite = picture;
+    else if (auto* sprite = object().getInChildren<engine::SpriteRenderer>())
+        sprite->sprite = picture;
     showing = false;
     co_await engine::wait(backgroundSeconds);
     startRoutine(ShowBackground());

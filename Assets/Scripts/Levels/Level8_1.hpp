@@ -26,7 +26,8 @@ class Player;
 class Level8_1 : public engine::Script {
 public:
     // ---- Fields, in declaration order ------------------------------------------------------------
-    // Backdrop pictures.
+    // Backdrop pictures, shown on the first UI image of this object or its children, or with none on
+    // the first sprite there.
     std::vector<std::shared_ptr<const engine::Sprite>> backgrounds;
     // The plane's missile (carries a Missle).
     std::shared_ptr<const engine::Template> projectle;
