@@ -78,7 +78,9 @@ void Player::onFirstFrame() {
 void Player::onFrame() {
     // Steps run at their own rate, so some frames have none: a tap of Up in such a frame would be lost.
     const engine::Input* input = world().service<engine::Input>();
-    if (input && input->keyDown(engine::Key::up) && world().time().stepsThisFrame == 0)
+    // While the game is paused (time scale 0) Up moves the pause menu's focus and is no jump.
+    if (input && input->keyDown(engine::Key::up) && world().time().stepsThisFrame == 0 &&
+        world().time().timeScale > 0)
         upTapPending_ = true;
 }
 

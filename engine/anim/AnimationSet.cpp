@@ -1,5 +1,6 @@
 #include "engine/anim/AnimationSet.hpp"
 
+#include "engine/core/FileErrors.hpp"
 #include "engine/core/Files.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/render/Sprite.hpp"
@@ -80,7 +81,7 @@ std::string seconds(double s) {
 class Reader {
 public:
     Reader(const std::string& path, Assets& assets, std::vector<std::string>& errors)
-        : file_(path + ".json"), assets_(assets), errors_(errors) {}
+        : file_(path + ".json"), assets_(assets), errors_(errors, file_) {}
 
     std::shared_ptr<AnimationSet> read(const json& data, const std::string& path) {
         auto set = std::make_shared<AnimationSet>();
@@ -114,7 +115,7 @@ public:
 private:
     void error(const std::string& where, const std::string& message) {
         failed_ = true;
-        errors_.push_back(file_ + ": " + where + ": " + message);
+        errors_.add(file_ + ": " + where + ": " + message);
     }
 
     void onlyKeys(const json& object, std::initializer_list<std::string_view> allowed,
@@ -337,7 +338,8 @@ private:
         if (event.arg && !withArg) {
             if (!argProblems.empty()) {
                 failed_ = true;
-                errors_.insert(errors_.end(), argProblems.begin(), argProblems.end());
+                for (auto& problem : argProblems)
+                    errors_.add(std::move(problem));
             } else
                 error(at + ".arg", "\"" + event.call + "\" takes no argument");
             return false;
@@ -455,7 +457,7 @@ private:
 
     std::string file_;
     Assets& assets_;
-    std::vector<std::string>& errors_;
+    FileErrors errors_;
     bool failed_ = false;
 };
 

@@ -253,6 +253,9 @@ int runGame(const Options& options, const std::filesystem::path& executable) {
         log::error(renderer.error());
         return 1;
     }
+    // Pads present at start and plugged in later connect through the event pump; a headless run has no
+    // window focus, so its pads (an input script's virtual one) are read in the background.
+    input.startGamepads(view.headless);
     auto& scripted =
         world.addSystem<ScriptedInput>(world, input, std::move(player), !options.record.empty(), false);
     world.addSystem<Physics>(world);

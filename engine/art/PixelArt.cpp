@@ -1,5 +1,6 @@
 #include "engine/art/PixelArt.hpp"
 
+#include "engine/core/FileErrors.hpp"
 #include "engine/core/TextWords.hpp"
 
 #include <array>
@@ -61,7 +62,7 @@ std::string describeKey(unsigned char c) {
 class ArtParser {
 public:
     ArtParser(const std::string& fileName, std::vector<std::string>& errors)
-        : fileName_(fileName), errors_(errors) {}
+        : fileName_(fileName), errors_(errors, fileName) {}
 
     ArtSheet parse(std::string_view text) {
         sheet_.name = std::filesystem::path(fileName_).stem().string();
@@ -91,7 +92,7 @@ private:
     };
 
     void error(int line, const std::string& message) {
-        errors_.push_back(fileName_ + ":" + std::to_string(line) + ": " + message);
+        errors_.add(fileName_ + ":" + std::to_string(line) + ": " + message);
     }
 
     void keywordLine(int line, std::string_view content) {
@@ -284,7 +285,7 @@ private:
     }
 
     const std::string& fileName_;
-    std::vector<std::string>& errors_;
+    FileErrors errors_;
     ArtSheet sheet_;
     Block block_ = Block::none;
     std::array<std::uint32_t, 128> palette_{};

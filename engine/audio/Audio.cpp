@@ -70,11 +70,20 @@ void Mixer::setMasterGain(float gain) {
     masterGain_ = gain;
 }
 
+void Mixer::setPaused(bool paused) {
+    std::lock_guard lock(mutex_);
+    paused_ = paused;
+}
+
 void Mixer::mix(std::int16_t* out, int frames) {
     // Sums go through a small float block on the stack: nothing is allocated on the audio thread.
     constexpr int blockFrames = 256;
     float sum[blockFrames * 2];
     std::lock_guard lock(mutex_);
+    if (paused_) {
+        std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * 2, std::int16_t{0});
+        return;
+    }
     for (int first = 0; first < frames; first += blockFrames) {
         const int count = std::min(blockFrames, frames - first);
         std::fill(sum, sum + count * 2, 0.0f);
@@ -164,9 +173,14 @@ void Audio::setMasterVolume(float volume) {
     mixer_.setMasterGain(masterVolume_);
 }
 
+void Audio::setPaused(bool paused) {
+    paused_ = paused;
+    mixer_.setPaused(paused);
+}
+
 void Audio::lateFrame() {
     // Differences of the double-precision clock: hours of frames stay far inside one sample.
-    const double dt = world_.time().unscaledTime - clock_;
+    const double dt = paused_ ? 0 : world_.time().unscaledTime - clock_;
     clock_ = world_.time().unscaledTime;
     for (AudioSource* source : world_.findAll<AudioSource>())
         source->advance(dt);

@@ -35,6 +35,8 @@ public:
     void setLoop(VoiceId id, bool loop);
     // Scales every voice, 0..1.
     void setMasterGain(float gain);
+    // While paused the mix is silent and no voice moves on.
+    void setPaused(bool paused);
 
     // Writes `frames` stereo frames (interleaved left, right) of the mix into out, overwriting it;
     // loud sums saturate at the 16-bit range.
@@ -59,6 +61,7 @@ private:
     std::vector<Voice> voices_;
     float masterGain_ = 1;
     VoiceId lastId_ = 0;
+    bool paused_ = false;
 };
 
 // How the sound system starts.
@@ -92,6 +95,10 @@ public:
     float masterVolume() const { return masterVolume_; }
     void setMasterVolume(float volume);
 
+    // Holds every sound where it is (a paused game): silent, and no position or one-shot moves on.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+
     // The mix; sources start and stop their voices here.
     Mixer& mixer() { return mixer_; }
 
@@ -112,6 +119,7 @@ private:
     float masterVolume_ = 1;
     double clock_ = 0; // the world's unscaled time at the last late frame
     bool device_ = false;
+    bool paused_ = false;
 };
 
 } // namespace engine

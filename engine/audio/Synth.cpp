@@ -1,5 +1,6 @@
 #include "engine/audio/Synth.hpp"
 
+#include "engine/core/FileErrors.hpp"
 #include "engine/core/TextWords.hpp"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ struct Line {
 class Reader {
 public:
     Reader(const std::string& fileName, std::vector<std::string>& errors)
-        : fileName_(fileName), errors_(errors) {}
+        : fileName_(fileName), errors_(errors, fileName) {}
 
     // Calls handle(line) for every line that is not blank or a comment.
     template <class Handle> void forEachLine(std::string_view text, Handle handle) {
@@ -99,9 +100,9 @@ public:
     }
 
     void error(int line, const std::string& message) {
-        errors_.push_back(fileName_ + ":" + std::to_string(line) + ": " + message);
+        errors_.add(fileName_ + ":" + std::to_string(line) + ": " + message);
     }
-    void fileError(const std::string& message) { errors_.push_back(fileName_ + ": " + message); }
+    void fileError(const std::string& message) { errors_.add(fileName_ + ": " + message); }
 
     // True when the line has min..max values after its keyword; otherwise reports "KEYWORD takes USAGE".
     bool valueCount(const Line& line, std::size_t min, std::size_t max, const char* usage) {
@@ -190,7 +191,7 @@ public:
 
 private:
     const std::string& fileName_;
-    std::vector<std::string>& errors_;
+    FileErrors errors_;
 };
 
 void effectSetting(Reader& reader, const Line& line, const std::string& name, EffectDesc& effect) {

@@ -51,6 +51,8 @@ protected:
     virtual void onCollisionExit(const Collision& collision) { (void)collision; }
     // The game went to the background or was minimised (paused true), or came back (false).
     virtual void onApplicationPause(bool paused) { (void)paused; }
+    // The game's window lost the focus (focused false: another window took the keys) or got it back.
+    virtual void onApplicationFocus(bool focused) { (void)focused; }
 
 private:
     friend class World;

@@ -332,6 +332,11 @@ void World::applicationPaused(bool paused) {
         [paused](Script& s) { guarded(s, "application pause", [&] { s.onApplicationPause(paused); }); });
 }
 
+void World::applicationFocus(bool focused) {
+    forEachScript(
+        [focused](Script& s) { guarded(s, "application focus", [&] { s.onApplicationFocus(focused); }); });
+}
+
 template <class F> void World::sendToScripts(Object& target, F&& call) {
     // Contacts reach every created script of the object, enabled or not, so a handler can enable it.
     if (!target.live_ || !target.activeInHierarchy())

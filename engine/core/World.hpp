@@ -149,6 +149,8 @@ public:
     void collectReport(nlohmann::json& report);
     // Tells every started script that the game was paused (sent to the background) or resumed.
     void applicationPaused(bool paused);
+    // Tells every started script that the game's window lost (false) or regained (true) the focus.
+    void applicationFocus(bool focused);
     // Asks the program to end after this frame (a menu's quit button).
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }

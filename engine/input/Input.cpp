@@ -41,11 +41,38 @@ constexpr std::pair<SDL_Keycode, Key> namedSdlKeys[] = {
 
 constexpr std::pair<Uint8, GamepadButton> sdlButtons[] = {
     {SDL_CONTROLLER_BUTTON_A, GamepadButton::south},
+    {SDL_CONTROLLER_BUTTON_B, GamepadButton::east},
+    {SDL_CONTROLLER_BUTTON_START, GamepadButton::start},
     {SDL_CONTROLLER_BUTTON_DPAD_UP, GamepadButton::dpadUp},
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, GamepadButton::dpadDown},
     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, GamepadButton::dpadLeft},
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, GamepadButton::dpadRight},
 };
+
+// In the order of GamepadButton.
+constexpr std::array<std::string_view, 7> gamepadButtonNames = {"a",    "b",    "start", "up",
+                                                                "down", "left", "right"};
+
+// The menu command a gamepad button gives, if any.
+std::optional<MenuCommand> menuCommandOf(GamepadButton button) {
+    switch (button) {
+    case GamepadButton::south:
+        return MenuCommand::press;
+    case GamepadButton::east:
+        return MenuCommand::back;
+    case GamepadButton::dpadUp:
+        return MenuCommand::up;
+    case GamepadButton::dpadDown:
+        return MenuCommand::down;
+    case GamepadButton::dpadLeft:
+        return MenuCommand::left;
+    case GamepadButton::dpadRight:
+        return MenuCommand::right;
+    case GamepadButton::start:
+        break;
+    }
+    return std::nullopt;
+}
 
 std::optional<Key> keyFromSdl(SDL_Keycode code) {
     if (code >= SDLK_a && code <= SDLK_z)
@@ -92,6 +119,17 @@ std::optional<Key> keyFromName(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<GamepadButton> gamepadButtonFromName(std::string_view name) {
+    for (std::size_t i = 0; i < gamepadButtonNames.size(); ++i)
+        if (gamepadButtonNames[i] == name)
+            return static_cast<GamepadButton>(i);
+    return std::nullopt;
+}
+
+std::string_view gamepadButtonName(GamepadButton button) {
+    return gamepadButtonNames[static_cast<std::size_t>(button)];
+}
+
 std::string_view keyName(Key key) {
     return keyNames[static_cast<int>(key)];
 }
@@ -114,6 +152,21 @@ Input::~Input() {
         for (Gamepad& pad : gamepads_)
             if (pad.controller)
                 SDL_GameControllerClose(pad.controller);
+    if (gamepadsStarted_)
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool Input::startGamepads(bool backgroundEvents) {
+    if (gamepadsStarted_)
+        return true;
+    if (backgroundEvents)
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        log::warning("input: gamepads cannot be used: ", SDL_GetError());
+        return false;
+    }
+    gamepadsStarted_ = true;
+    return true;
 }
 
 void Input::beginFrame() {
@@ -127,6 +180,8 @@ void Input::beginFrame() {
     }
     pointerEvents_.clear();
     actions_.clear();
+    padDown_.fill(false);
+    padCommands_.fill(false);
 }
 
 void Input::handle(const SDL_Event& event) {
@@ -228,15 +283,18 @@ float Input::axisValue(int axisIndex, bool keysOnly) const {
     if (keysOnly)
         return value;
     for (const Gamepad& pad : gamepads_) {
+        auto padHeld = [&pad](GamepadButton b) { return pad.held[static_cast<int>(b)]; };
         switch (axisIndex) {
         case horizontal:
-            value += applyDeadZone(pad.x) + digital(pad.right, pad.left);
+            value += applyDeadZone(pad.x) +
+                     digital(padHeld(GamepadButton::dpadRight), padHeld(GamepadButton::dpadLeft));
             break;
         case vertical:
-            value += applyDeadZone(pad.y) + digital(pad.up, pad.down);
+            value += applyDeadZone(pad.y) +
+                     digital(padHeld(GamepadButton::dpadUp), padHeld(GamepadButton::dpadDown));
             break;
         case jump:
-            value += pad.south ? 1.0f : 0.0f;
+            value += padHeld(GamepadButton::south) ? 1.0f : 0.0f;
             break;
         }
     }
@@ -343,28 +401,51 @@ Input::Gamepad& Input::gamepad(int pad) {
 
 void Input::injectGamepadAxis(int pad, GamepadAxis axis, float raw) {
     Gamepad& g = gamepad(pad);
-    (axis == GamepadAxis::leftX ? g.x : g.y) = clamp(raw, -1, 1);
+    float& value = axis == GamepadAxis::leftX ? g.x : g.y;
+    const float before = value;
+    value = clamp(raw, -1, 1);
+    // A push past the threshold moves a menu's focus once; the stick must come back to move it again.
+    if (std::abs(before) < stickMenuThreshold && std::abs(value) >= stickMenuThreshold) {
+        const bool plus = value > 0;
+        const MenuCommand command = axis == GamepadAxis::leftX
+                                        ? (plus ? MenuCommand::right : MenuCommand::left)
+                                        : (plus ? MenuCommand::up : MenuCommand::down);
+        padCommands_[static_cast<int>(command)] = true;
+    }
 }
 
 void Input::injectGamepadButton(int pad, GamepadButton button, bool down) {
-    Gamepad& g = gamepad(pad);
-    switch (button) {
-    case GamepadButton::south:
-        g.south = down;
-        break;
-    case GamepadButton::dpadUp:
-        g.up = down;
-        break;
-    case GamepadButton::dpadDown:
-        g.down = down;
-        break;
-    case GamepadButton::dpadLeft:
-        g.left = down;
-        break;
-    case GamepadButton::dpadRight:
-        g.right = down;
-        break;
+    bool& held = gamepad(pad).held[static_cast<int>(button)];
+    if (down && !held) {
+        padDown_[static_cast<int>(button)] = true;
+        if (auto command = menuCommandOf(button))
+            padCommands_[static_cast<int>(*command)] = true;
     }
+    held = down;
+}
+
+bool Input::menuCommand(MenuCommand command) const {
+    if (padCommands_[static_cast<int>(command)])
+        return true;
+    switch (command) {
+    case MenuCommand::up:
+        return keyDown(Key::up);
+    case MenuCommand::down:
+        return keyDown(Key::down);
+    case MenuCommand::left:
+        return keyDown(Key::left);
+    case MenuCommand::right:
+        return keyDown(Key::right);
+    case MenuCommand::next:
+        return keyDown(Key::tab) && !keyHeld(Key::leftShift);
+    case MenuCommand::previous:
+        return keyDown(Key::tab) && keyHeld(Key::leftShift);
+    case MenuCommand::press:
+        return keyDown(Key::enter) || keyDown(Key::space);
+    case MenuCommand::back:
+        return keyDown(Key::escape);
+    }
+    return false;
 }
 
 void Input::openGamepad(int deviceIndex) {

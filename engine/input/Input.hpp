@@ -44,7 +44,17 @@ float applyDeadZone(float raw);
 
 // The gamepad controls that feed the axes. Stick values are -1..1 with y up (SDL's y is down).
 enum class GamepadAxis { leftX, leftY };
-enum class GamepadButton { south, dpadUp, dpadDown, dpadLeft, dpadRight };
+// south is A (jump, press), east is B (back), start pauses.
+enum class GamepadButton { south, east, start, dpadUp, dpadDown, dpadLeft, dpadRight };
+// The gamepad buttons by name, as input scripts write them ("a", "b", "start", "up"...).
+std::optional<GamepadButton> gamepadButtonFromName(std::string_view name);
+std::string_view gamepadButtonName(GamepadButton button);
+
+// What a player asks of a menu: move the focus, press the focused control, go back. Keys: arrows,
+// Tab (Shift+Tab: previous), Enter or Space, Escape; gamepads: d-pad or left stick, A, B.
+enum class MenuCommand { up, down, left, right, next, previous, press, back };
+// A stick pushed this far along an axis moves a menu's focus once (it must come back to move it again).
+constexpr float stickMenuThreshold = 0.5f;
 
 // Where a finger is in its life. An ended touch is listed in the frame it ended, then gone; a finger
 // that went down and up between two frames is listed once, as ended.
@@ -100,6 +110,10 @@ public:
     bool isPhone() const { return phone_; }
     // True once the window was closed or SDL_QUIT arrived.
     bool quitRequested() const { return quit_; }
+    // Starts SDL's game-controller subsystem, so pads present now and plugged in later connect (their
+    // events arrive through handle()). backgroundEvents: pads are read without window focus (headless
+    // runs never have focus). False, with the reason logged, when SDL cannot start it.
+    bool startGamepads(bool backgroundEvents);
 
     // ---- Keys ------------------------------------------------------------------------------------
     // The key went down this frame.
@@ -118,6 +132,12 @@ public:
     void setAxisOverride(std::string_view name, float value);
     // Gives an axis back to its keys and gamepads.
     void clearAxisOverride(std::string_view name);
+
+    // ---- Gamepad buttons and menu commands ----------------------------------------------------------
+    // The button went down on any gamepad this frame.
+    bool gamepadButtonDown(GamepadButton button) const { return padDown_[static_cast<int>(button)]; }
+    // The player gave this menu command this frame (keys or gamepads).
+    bool menuCommand(MenuCommand command) const;
 
     // ---- Touches, pointers, mouse -----------------------------------------------------------------
     // Fingers down this frame (and those that ended in it), in the order they went down.
@@ -150,6 +170,8 @@ public:
 
 private:
     friend class InputRecorder;
+    static constexpr int gamepadButtonCount = static_cast<int>(GamepadButton::dpadRight) + 1;
+    static constexpr int menuCommandCount = static_cast<int>(MenuCommand::back) + 1;
 
     // One key, touch or mouse happening as it arrived, kept for the frame so a recorder can write it.
     struct Action {
@@ -172,7 +194,7 @@ private:
         // Null for a pad known only from injected values.
         _SDL_GameController* controller = nullptr;
         float x = 0, y = 0;
-        bool south = false, up = false, down = false, left = false, right = false;
+        std::array<bool, gamepadButtonCount> held{};
     };
 
     static int index(Key key) { return static_cast<int>(key); }
@@ -190,6 +212,10 @@ private:
     std::vector<PointerEvent> pointerEvents_;
     std::vector<Action> actions_;
     std::vector<Gamepad> gamepads_;
+    // Gamepad buttons that went down this frame, and the menu commands gamepads gave in it.
+    std::array<bool, gamepadButtonCount> padDown_{};
+    std::array<bool, menuCommandCount> padCommands_{};
+    bool gamepadsStarted_ = false;
     Vec2 mousePosition_;
     bool mouseHeld_ = false;
     int screenWidth_ = 1280, screenHeight_ = 720;

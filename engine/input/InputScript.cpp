@@ -1,5 +1,6 @@
 #include "engine/input/InputScript.hpp"
 
+#include "engine/core/FileErrors.hpp"
 #include "engine/core/Log.hpp"
 
 #include <algorithm>
@@ -139,6 +140,33 @@ std::string parseCommand(const Words& w, InputEvent& event) {
         event.value = *value;
         return {};
     }
+    if (command == "pad") {
+        const std::string usage =
+            "expected 'pad attach', 'pad detach', 'pad press|release BUTTON' or 'pad stick X Y'";
+        if (w.size() < 2)
+            return usage;
+        std::string_view action = w[1];
+        if ((action == "attach" || action == "detach") && w.size() == 2) {
+            event.type = action == "attach" ? Type::padAttach : Type::padDetach;
+            return {};
+        }
+        if ((action == "press" || action == "release") && w.size() == 3) {
+            auto button = gamepadButtonFromName(w[2]);
+            if (!button)
+                return "unknown gamepad button " + quoted(w[2]) + " (a, b, start, up, down, left, right)";
+            event.type = action == "press" ? Type::padPress : Type::padRelease;
+            event.button = *button;
+            return {};
+        }
+        if (action != "stick" || w.size() != 4)
+            return usage;
+        if (std::string error = point(2); !error.empty())
+            return error;
+        if (std::abs(event.position.x) > 1 || std::abs(event.position.y) > 1)
+            return "stick values must lie in -1..1";
+        event.type = Type::padStick;
+        return {};
+    }
     if (command == "quit") {
         if (w.size() != 1)
             return "expected 'quit'";
@@ -146,14 +174,14 @@ std::string parseCommand(const Words& w, InputEvent& event) {
         return {};
     }
     return "unknown command " + quoted(command) +
-           " (press, release, hold, tap, touch, click, mouse, axis, quit)";
+           " (press, release, hold, tap, touch, click, mouse, axis, pad, quit)";
 }
 
 using Compare = InputCondition::Compare;
 
 bool isCommand(std::string_view word) {
-    static constexpr std::string_view commands[] = {"press", "release", "tap",  "touch", "click",
-                                                    "mouse", "axis",    "quit", "hold",  "include"};
+    static constexpr std::string_view commands[] = {"press", "release", "tap",  "touch", "click",  "mouse",
+                                                    "axis",  "pad",     "quit", "hold",  "include"};
     return std::find(std::begin(commands), std::end(commands), word) != std::end(commands);
 }
 
@@ -274,6 +302,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 // Adds the lines of one file to the script; its timed lines count from origin `origin`.
 void parseLines(std::string_view text, const std::string& fileName, int origin, int depth,
                 InputScript& script, std::vector<std::string>& errors) {
+    FileErrors problems(errors, fileName);
     double lastTime = 0;
     double timeout = 20;
     int lineNumber = 0;
@@ -288,7 +317,7 @@ void parseLines(std::string_view text, const std::string& fileName, int origin, 
         if (words.empty())
             continue;
         auto fail = [&](const std::string& message) {
-            errors.push_back(fileName + ":" + std::to_string(lineNumber) + ": " + message);
+            problems.add(fileName + ":" + std::to_string(lineNumber) + ": " + message);
         };
         InputEvent event;
         event.file = fileName;
@@ -466,6 +495,20 @@ std::string formatInputEvent(const InputEvent& event) {
     case Type::axisOff:
         command = "axis " + event.axis + " off";
         break;
+    case Type::padAttach:
+        command = "pad attach";
+        break;
+    case Type::padDetach:
+        command = "pad detach";
+        break;
+    case Type::padPress:
+    case Type::padRelease:
+        command = std::string(event.type == Type::padPress ? "pad press " : "pad release ") +
+                  std::string(gamepadButtonName(event.button));
+        break;
+    case Type::padStick:
+        command = "pad stick " + point;
+        break;
     case Type::quit:
         command = "quit";
         break;
@@ -629,6 +672,25 @@ void InputPlayer::run(const InputEvent& e, Input& input) {
         break;
     case Type::axisOff:
         input.clearAxisOverride(e.axis);
+        break;
+    case Type::padAttach:
+    case Type::padPress:
+    case Type::padRelease:
+    case Type::padStick:
+        if (!pad_)
+            pad_ = std::make_unique<VirtualGamepad>();
+        if (!pad_->attach()) {
+            failure_ = e.file + ":" + std::to_string(e.line) + ": " + pad_->error();
+            break;
+        }
+        if (e.type == Type::padStick)
+            pad_->setStick(e.position.x, e.position.y);
+        else if (e.type != Type::padAttach)
+            pad_->setButton(e.button, e.type == Type::padPress);
+        break;
+    case Type::padDetach:
+        if (pad_)
+            pad_->detach();
         break;
     case Type::quit:
         quit_ = true;

@@ -2,11 +2,13 @@
 
 #include "engine/core/Math.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/input/VirtualGamepad.hpp"
 
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +27,8 @@ namespace engine {
 //   3.00 click 200 300        the left mouse button down, released in the next frame
 //   3.50 mouse move 10 20 / mouse down 10 20 / mouse up 10 20
 //   4.00 axis Horizontal 0.5  held until changed; "axis Horizontal off" clears it
+//   4.50 pad press a          a virtual gamepad through SDL: pad attach|detach, pad press|release
+//                             BUTTON, pad stick X Y; the game sees each in the next frame
 //   5.00 quit
 //
 // Instead of a time, a line may wait for the game: "after 0.5 s" counts from the moment the line
@@ -82,6 +86,13 @@ struct InputEvent {
         mouseUp,
         axis,
         axisOff,
+        // A virtual gamepad (VirtualGamepad): plugged in, unplugged, a button, the left stick
+        // (position holds x and y). Any of them plugs the pad in when it is not yet.
+        padAttach,
+        padDetach,
+        padPress,
+        padRelease,
+        padStick,
         quit,
         wait, // nothing to do: the line only waits
     };
@@ -98,6 +109,8 @@ struct InputEvent {
     Type type = Type::quit;
     // press, release.
     Key key = Key::a;
+    // padPress, padRelease.
+    GamepadButton button = GamepadButton::south;
     // touch commands.
     int fingerId = 0;
     // Screen pixels (tap, touch, click, mouse).
@@ -193,6 +206,8 @@ private:
     std::map<std::pair<int, int>, double> pressedThisFrame_;
     std::set<int> fingersDown_;
     int lowestFreeFinger_ = 0;
+    // Made at the first pad line.
+    std::unique_ptr<VirtualGamepad> pad_;
     bool quit_ = false;
 };
 

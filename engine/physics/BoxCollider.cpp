@@ -15,7 +15,7 @@ void BoxCollider::buildShape(const ColliderPlacement& at, std::vector<ShapePiece
 
 void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
     describeCollider(t);
-    t.field("size", &BoxCollider::size_);
+    t.field("size", &BoxCollider::size_, checkSize);
 }
 
 ENGINE_REGISTER(BoxCollider) {

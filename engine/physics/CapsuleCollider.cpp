@@ -40,7 +40,7 @@ void CapsuleCollider::buildShape(const ColliderPlacement& at, std::vector<ShapeP
 
 void CapsuleCollider::describe(TypeBuilder<CapsuleCollider>& t) {
     describeCollider(t);
-    t.field("size", &CapsuleCollider::size_);
+    t.field("size", &CapsuleCollider::size_, checkSize);
     t.field("direction", &CapsuleCollider::direction_);
 }
 

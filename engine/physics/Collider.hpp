@@ -80,6 +80,11 @@ public:
     // The Rigidbody this collider is part of (on its object or an ancestor), or null.
     Rigidbody* attachedRigidbody() const;
 
+    // A box's or capsule's size as scene files may set it: a negative width or height is a slip.
+    static const char* checkSize(const Vec2& size) {
+        return size.x >= 0 && size.y >= 0 ? nullptr : "expected a width and height of 0 or more";
+    }
+
     // Lists the fields every collider type shares (for the types' registration).
     template <class T> static void describeCollider(TypeBuilder<T>& t) {
         t.template field<bool>("isTrigger", &Collider::isTrigger_);

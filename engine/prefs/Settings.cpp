@@ -1,5 +1,6 @@
 #include "engine/prefs/Settings.hpp"
 
+#include "engine/core/FileErrors.hpp"
 #include "engine/core/Log.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <toml++/toml.h>
+#include <tuple>
 #include <variant>
 
 namespace engine {
@@ -187,12 +189,13 @@ public:
     }
 
     void finish(SettingsReport& report) {
-        for (auto [messages, out] :
-             {std::pair{&errors_, &report.errors}, std::pair{&warnings_, &report.warnings}}) {
+        for (auto [messages, out, what] : {std::tuple{&errors_, &report.errors, "errors"},
+                                           std::tuple{&warnings_, &report.warnings, "warnings"}}) {
             std::stable_sort(messages->begin(), messages->end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
+            FileErrors shown(*out, std::string(source_), what);
             for (auto& message : *messages)
-                out->push_back(std::move(message.second));
+                shown.add(std::move(message.second));
         }
     }
 

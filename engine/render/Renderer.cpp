@@ -300,6 +300,10 @@ void Renderer::input() {
                 quit_ = true;
             else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED)
                 world_.applicationPaused(true);
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                world_.applicationFocus(false);
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                world_.applicationFocus(true);
             else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
                 world_.applicationPaused(false);
                 showAgain_ = true;

@@ -17,19 +17,10 @@ Assets& LoadContext::assets() const {
 }
 
 void LoadContext::error(const std::string& message) {
-    ++failures_;
-    if (failures_ > shownErrors) {
-        if (failures_ == shownErrors + 1) {
-            moreLine_ = errors_.size();
-            errors_.emplace_back();
-        }
-        errors_[moreLine_] = file_ + ": and " + std::to_string(failures_ - shownErrors) + " more errors";
-        return;
-    }
     std::string line = file_ + ": " + (objectPath_.empty() ? "(file)" : objectPath_) + ": ";
     if (!where_.empty())
         line += where_ + ": ";
-    errors_.push_back(line + message);
+    errors_.add(line + message);
 }
 
 Object* LoadContext::resolve(std::string_view path) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.hpp"
+#include "engine/core/FileErrors.hpp"
 #include "engine/core/Handle.hpp"
 #include "engine/core/Math.hpp"
 
@@ -31,7 +32,7 @@ template <class T, class Enable = void> struct FieldCodec;
 class LoadContext {
 public:
     LoadContext(World& world, std::string file, std::vector<std::string>& errors)
-        : world_(world), file_(std::move(file)), errors_(errors) {}
+        : world_(world), file_(std::move(file)), errors_(errors, file_) {}
 
     World& world() const { return world_; }
     Assets& assets() const;
@@ -40,8 +41,8 @@ public:
     // Reports a problem at the current object and field. Past the first shownErrors of a file, one
     // line "file: and N more errors" stands for the rest, so a broken file cannot flood the log.
     void error(const std::string& message);
-    static constexpr int shownErrors = 20;
-    bool failed() const { return failures_ > 0; }
+    static constexpr int shownErrors = FileErrors::shown;
+    bool failed() const { return errors_.count() > 0; }
 
     // The object path and the "Type.field" being read, for messages.
     void setObjectPath(std::string path) { objectPath_ = std::move(path); }
@@ -57,12 +58,10 @@ public:
 private:
     World& world_;
     std::string file_;
-    std::vector<std::string>& errors_;
+    FileErrors errors_;
     std::string objectPath_;
     std::string where_;
     std::map<std::string, Object*, std::less<>> objects_;
-    int failures_ = 0;
-    std::size_t moreLine_ = 0; // index in errors_ of the "and N more" line
 };
 
 // Text names of an enum's values, in value order, for scene files:

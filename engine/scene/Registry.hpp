@@ -66,13 +66,28 @@ template <class T> class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    // A scene-set field; a number or flag field is also a reading.
-    template <class V> TypeBuilder& field(std::string name, V T::*member) {
+    // A scene-set field; a number or flag field is also a reading. check, when given, refuses a value
+    // the type cannot use: it returns what is expected ("expected ..."), or null for a good value. A
+    // refused value is reported and leaves the field as it was.
+    template <class V>
+    TypeBuilder& field(std::string name, V T::*member,
+                       std::type_identity_t<const char* (*)(const V&)> check = nullptr) {
         if constexpr (std::is_arithmetic_v<V>)
             reading(name, member);
         info_.fields.push_back(
-            {std::move(name), [member](Component& c, const nlohmann::json& value, LoadContext& ctx) {
-                 FieldCodec<V>::read(value, static_cast<T&>(c).*member, ctx);
+            {std::move(name), [member, check](Component& c, const nlohmann::json& value, LoadContext& ctx) {
+                 V& target = static_cast<T&>(c).*member;
+                 if (!check) {
+                     FieldCodec<V>::read(value, target, ctx);
+                     return;
+                 }
+                 V read = target;
+                 if (!FieldCodec<V>::read(value, read, ctx))
+                     return;
+                 if (const char* expected = check(read))
+                     ctx.error(std::string(expected) + ", got " + value.dump().substr(0, 60));
+                 else
+                     target = std::move(read);
              }});
         return *this;
     }

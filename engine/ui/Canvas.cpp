@@ -101,6 +101,7 @@ ENGINE_REGISTER(Canvas) {
     t.field("scaleFactor", &Canvas::scaleFactor);
     t.field("referenceResolution", &Canvas::referenceResolution);
     t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    t.field("keyNavigation", &Canvas::keyNavigation);
 }
 
 } // namespace engine

@@ -43,6 +43,10 @@ public:
     Vec2 referenceResolution{800, 600};
     // scaleWithScreenSize: 0 matches the width, 1 the height, between blends them (logarithmically).
     float matchWidthOrHeight = 0;
+    // A menu: arrows, Tab and a gamepad move a visible focus over its controls, Enter, Space or A press
+    // the focused one, Escape or B the button marked back. The topmost such canvas that has a control
+    // taking input gets the keys.
+    bool keyNavigation = false;
 
     // Places the canvas for the current screen and camera: its size, scale and transform.
     void refresh();

@@ -4,6 +4,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/scene/Assets.hpp"
+#include "engine/ui/Focus.hpp"
 #include "engine/ui/Painter.hpp"
 
 #include <filesystem>
@@ -49,7 +50,7 @@ ImagePlacement placeImage(Rect area, Vec2 imageSize, ScaleMode mode) {
     return {area, {0, (1 - part) / 2, 1, part}};
 }
 
-Gui::Gui(World& world) {
+Gui::Gui(World& world) : world_(world) {
     std::string error;
     std::filesystem::path skinFile = world.assetsDir() / defaultSkinPath;
     skinFile += ".json";
@@ -85,6 +86,7 @@ void Gui::trackPointers(const std::vector<PointerEvent>& events, Vec2 mouse, boo
         switch (e.type) {
         case PointerEvent::down:
             held_[e.pointerId] = {e.position, e.position};
+            focusShown_ = false;
             break;
         case PointerEvent::drag:
             if (auto it = held_.find(e.pointerId); it != held_.end())
@@ -100,9 +102,94 @@ void Gui::trackPointers(const std::vector<PointerEvent>& events, Vec2 mouse, boo
     }
 }
 
+void Gui::trackMenuCommands(const Input* input) {
+    pressIndex_.reset();
+    backPending_ = false;
+    if (!input || !lastTookKeys_)
+        return;
+    // Only buttons on the screen take the focus (a strip's other pages do not).
+    std::vector<Rect> shown;
+    std::vector<std::size_t> indices;
+    std::size_t at = 0;
+    const Rect view = screen();
+    for (std::size_t i = 0; i < lastButtons_.size(); ++i) {
+        const Rect& r = lastButtons_[i];
+        if (r.x + r.width <= view.x || r.x >= view.x + view.width || r.y + r.height <= view.y ||
+            r.y >= view.y + view.height)
+            continue;
+        if (i == focusIndex_)
+            at = shown.size();
+        shown.push_back(r);
+        indices.push_back(i);
+    }
+    if (shown.empty())
+        return;
+    for (MenuCommand command : focusMoves) {
+        if (!input->menuCommand(command) ||
+            (!lastSideways_ && (command == MenuCommand::left || command == MenuCommand::right)))
+            continue;
+        // The first key only shows where the focus is.
+        if (!focusShown_) {
+            focusShown_ = true;
+            continue;
+        }
+        if (auto next = moveFocus(shown, at, command))
+            at = *next;
+    }
+    focusIndex_ = indices[at];
+    focusRect_ = shown[at];
+    if (input->menuCommand(MenuCommand::press)) {
+        focusShown_ = true;
+        pressIndex_ = focusIndex_;
+    }
+    backPending_ = input->menuCommand(MenuCommand::back);
+}
+
+Rect Gui::screen() const {
+    return {0, 0, static_cast<float>(world_.screen().width), static_cast<float>(world_.screen().height)};
+}
+
+void Gui::takeMenuKeys(bool sideways) {
+    passTakesKeys_ = true;
+    passSideways_ = sideways;
+}
+
 void Gui::beginPass(Painter* painter) {
     painter_ = painter;
     skin_ = defaultSkin_;
+    passButtons_.clear();
+    passTakesKeys_ = false;
+}
+
+void Gui::endPass() {
+    // The focus stays on the button nearest to where it was: buttons move as a strip slides, and
+    // a page that replaces the buttons hands the focus to the one in the same place.
+    if (passTakesKeys_ && !passButtons_.empty()) {
+        auto centre = [](Rect r) { return Vec2{r.x + r.width / 2, r.y + r.height / 2}; };
+        std::size_t nearest = 0;
+        if (focusRect_) {
+            float best = -1;
+            for (std::size_t i = 0; i < passButtons_.size(); ++i) {
+                const Vec2 d = centre(passButtons_[i]) - centre(*focusRect_);
+                const float distance = d.x * d.x + d.y * d.y;
+                if (best < 0 || distance < best) {
+                    best = distance;
+                    nearest = i;
+                }
+            }
+        }
+        focusIndex_ = nearest;
+        focusRect_ = passButtons_[nearest];
+        if (painter_ && focusShown_)
+            drawFocusFrame(*painter_, *focusRect_);
+    }
+    lastButtons_ = std::move(passButtons_);
+    passButtons_.clear();
+    lastTookKeys_ = passTakesKeys_;
+    lastSideways_ = passSideways_;
+    pressIndex_.reset();
+    backPending_ = false;
+    painter_ = nullptr;
 }
 
 bool Gui::held(Rect rect) const {
@@ -144,15 +231,26 @@ void Gui::drawContent(Rect rect, const GuiContent& content, const GuiStyle& styl
 }
 
 bool Gui::button(Rect rect, const GuiContent& content, const GuiStyle& style) {
-    bool pressed = false;
+    bool pressed = pressIndex_ == passButtons_.size();
+    if (pressed)
+        pressIndex_.reset();
+    const bool focused = focusShown_ && lastTookKeys_ && focusIndex_ == passButtons_.size();
+    passButtons_.push_back(rect);
     for (Release& r : releases_)
         if (!r.used && rect.contains(r.down) && rect.contains(r.up)) {
             r.used = true;
             pressed = true;
             break;
         }
-    drawContent(rect, content, style, style.state(hovered(rect), held(rect)));
+    drawContent(rect, content, style, style.state(hovered(rect) || focused, held(rect)));
     return pressed;
+}
+
+bool Gui::backButton(Rect rect, const GuiContent& content, const GuiStyle& style) {
+    const bool back = backPending_ && passTakesKeys_;
+    if (back)
+        backPending_ = false;
+    return button(rect, content, style) || back;
 }
 
 bool Gui::button(Rect rect, const GuiContent& content) {

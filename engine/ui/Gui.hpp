@@ -87,15 +87,26 @@ public:
     // With the skin's "label" style.
     void label(Rect rect, const GuiContent& content);
 
+    // ---- Keyboard and gamepad focus ----------------------------------------------------------------
+    // Makes this pass's buttons a menu: in the next frame the menu keys (when no menu canvas takes
+    // them) move a visible focus over the buttons that lie on the screen, Enter, Space or A press the
+    // focused one and Escape or B the pass's back button. sideways false leaves left and right to the
+    // script (a strip that pages with them). Call it in the pass, before or after its buttons.
+    void takeMenuKeys(bool sideways = true);
+    // A button that Escape and a gamepad's B press too, in a pass that takes the menu keys.
+    bool backButton(Rect rect, const GuiContent& content, const GuiStyle& style);
+
     // ---- Used by the UI system ---------------------------------------------------------------------
+    // Takes this frame's menu commands (null: none reach the GUI pass); after trackPointers.
+    void trackMenuCommands(const Input* input);
     // Takes this frame's pointer events (in order) and where the mouse is; hovering counts only with
     // a mouse (hoverMouse false on phones).
     void trackPointers(const std::vector<PointerEvent>& events, Vec2 mouse, bool hoverMouse);
     // Starts a pass that draws through painter (null: the pass only answers buttons), with the
     // default skin in use.
     void beginPass(Painter* painter);
-    // Ends the pass: drawing stops until the next one.
-    void endPass() { painter_ = nullptr; }
+    // Ends the pass: places and draws the focus frame, then drawing stops until the next one.
+    void endPass();
 
 private:
     // A pointer held now: where it went down and where it is.
@@ -107,6 +118,8 @@ private:
         Vec2 down, up;
         bool used = false;
     };
+    // The screen in the GUI's pixels.
+    Rect screen() const;
     void drawContent(Rect rect, const GuiContent& content, const GuiStyle& style, const GuiStyleState& state);
     bool hovered(Rect rect) const { return hoverMouse_ && rect.contains(mouse_); }
     bool held(Rect rect) const;
@@ -120,6 +133,18 @@ private:
     Vec2 mouse_;
     bool hoverMouse_ = false;
     Painter* painter_ = nullptr;
+    World& world_;
+    // The buttons of this pass and of the last, in drawing order; the last pass took the menu keys.
+    std::vector<Rect> passButtons_, lastButtons_;
+    bool passTakesKeys_ = false, passSideways_ = true;
+    bool lastTookKeys_ = false, lastSideways_ = true;
+    // The focused button: its index in the last pass and where it was.
+    std::size_t focusIndex_ = 0;
+    std::optional<Rect> focusRect_;
+    bool focusShown_ = false;
+    // The button index a press of this frame clicks, and a back press waiting for the back button.
+    std::optional<std::size_t> pressIndex_;
+    bool backPending_ = false;
 };
 
 } // namespace engine

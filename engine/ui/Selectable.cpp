@@ -61,6 +61,7 @@ void Button::onPointerUp(const PointerEvent& event) {
 ENGINE_REGISTER(Button) {
     describeSelectable(t);
     t.field("onClick", &Button::onClick);
+    t.field("back", &Button::back);
 }
 
 } // namespace engine

@@ -29,8 +29,10 @@ public:
 
     // A pointer went down on it and has not come up.
     bool isPressed() const { return pressedPointers_ > 0; }
-    // Tints the graphic for the current state; hovered says the mouse is over it (the UI system calls
-    // it once per frame).
+    // Takes input now: interactable, enabled and active.
+    bool accepting() const { return interactable && activeAndEnabled(); }
+    // Tints the graphic for the current state; hovered says the mouse is over it or the keyboard's
+    // focus is on it (the UI system calls it once per frame).
     void updateState(bool hovered);
 
     // Count the pointers holding it (for the pressed tint).
@@ -39,8 +41,6 @@ public:
 
 protected:
     void onDisabled() override;
-    // Takes input now: interactable, enabled and active.
-    bool accepting() const { return interactable && activeAndEnabled(); }
     // The pointer is inside this object's rectangle on screen.
     bool overSelf(Vec2 screen) const;
 
@@ -56,6 +56,8 @@ class Button : public Selectable {
 public:
     // The calls a click makes, bound in the scene file: {"object": "Menu", "call": "Menu.LoadLevels"}.
     CallList onClick;
+    // The screen's way back: Escape and a gamepad's B click it on a canvas with keyNavigation.
+    bool back = false;
 
     // Adds a code listener of the click.
     void addClickListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }

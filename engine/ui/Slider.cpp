@@ -58,6 +58,26 @@ void Slider::refresh() {
     }
 }
 
+bool Slider::step(MenuCommand command) {
+    const bool horizontal =
+        direction == SliderDirection::leftToRight || direction == SliderDirection::rightToLeft;
+    const bool reversed =
+        direction == SliderDirection::rightToLeft || direction == SliderDirection::topToBottom;
+    int sign = 0;
+    if (horizontal && (command == MenuCommand::left || command == MenuCommand::right))
+        sign = command == MenuCommand::right ? 1 : -1;
+    else if (!horizontal && (command == MenuCommand::up || command == MenuCommand::down))
+        sign = command == MenuCommand::up ? 1 : -1;
+    if (sign == 0)
+        return false;
+    if (reversed)
+        sign = -sign;
+    const float amount = wholeNumbers ? 1 : (maxValue - minValue) / 10;
+    if (accepting())
+        setValue(value + static_cast<float>(sign) * amount);
+    return true;
+}
+
 void Slider::dragTo(Vec2 screen) {
     auto* rect = object().get<UiRect>();
     if (!rect || !accepting())

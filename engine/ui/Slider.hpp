@@ -47,6 +47,10 @@ public:
     void addValueChangedListener(std::function<void(float)> listener) {
         listeners_.push_back(std::move(listener));
     }
+    // Moves the value one step (1 with wholeNumbers, else a tenth of the range) for a focus move along
+    // its direction (left/right for a horizontal slider, up/down for a vertical one); false for any
+    // other command, which then moves the focus.
+    bool step(MenuCommand command);
     // Settles a directly written value and places the fill and handle (the UI system calls it every frame).
     void refresh();
 

@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/ui/Canvas.hpp"
+#include "engine/ui/Focus.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/InputField.hpp"
 #include "engine/ui/Painter.hpp"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <imgui.h>
 #include <imgui_impl_sdlrenderer.h>
+#include <optional>
 
 namespace engine {
 
@@ -83,21 +85,21 @@ void Ui::collect() {
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : roots) {
         c->refresh();
-        visit(c->object());
+        visit(c->object(), *c);
     }
 }
 
-void Ui::visit(Object& object) {
+void Ui::visit(Object& object, const Canvas& root) {
     if (auto* rect = object.get<UiRect>()) {
         rect->layout();
-        elements_.push_back({&object, rect, rect->lastScreenRect()});
+        elements_.push_back({&object, rect, rect->lastScreenRect(), &root});
     }
     for (Object* child : object.transform().children()) {
         if (!child->activeSelf())
             continue;
         if (auto* nested = child->get<Canvas>(); nested && !nested->enabled())
             continue;
-        visit(*child);
+        visit(*child, root);
     }
 }
 
@@ -162,11 +164,75 @@ void Ui::input() {
     for (const PointerEvent& e : in->pointerEvents())
         if (!(overlayWantsMouse_ && e.pointerId == mousePointerId))
             events.push_back(e);
-    for (const PointerEvent& e : events)
+    for (const PointerEvent& e : events) {
         route(e);
+        // The pointer took over from the keys.
+        if (e.type == PointerEvent::down)
+            focusShown_ = false;
+    }
     const bool mouse = !in->isPhone();
     hovered_ = mouse && !overlayWantsMouse_ ? targetAt(in->mousePosition()) : nullptr;
     gui_.trackPointers(events, in->mousePosition(), mouse && !overlayWantsMouse_);
+    const bool settled = !sceneJustLoaded_;
+    sceneJustLoaded_ = false;
+    gui_.trackMenuCommands(settled && !navigate(*in) ? in : nullptr);
+}
+
+bool Ui::navigate(const Input& in) {
+    // The topmost menu canvas with a control that takes input; its controls in drawing order.
+    const Canvas* menu = nullptr;
+    for (auto it = elements_.rbegin(); it != elements_.rend() && !menu; ++it)
+        if (it->canvas->keyNavigation)
+            if (auto* s = it->object->get<Selectable>(); s && s->accepting())
+                menu = it->canvas;
+    if (!menu) {
+        focused_ = nullptr;
+        return false;
+    }
+    std::vector<Selectable*> controls;
+    std::vector<Rect> rects;
+    std::size_t at = 0;
+    for (const Element& e : elements_)
+        if (e.canvas == menu)
+            if (auto* s = e.object->get<Selectable>(); s && s->accepting()) {
+                if (s == focused_.get())
+                    at = controls.size();
+                controls.push_back(s);
+                rects.push_back(e.screen);
+            }
+    focused_ = controls[at];
+    // While a field is edited its keys are text; Enter ends the edit in the frame it arrives.
+    if (focusedField(world_) || editedLastFrame_)
+        return true;
+    for (MenuCommand command : focusMoves) {
+        if (!in.menuCommand(command))
+            continue;
+        // The first key only shows where the focus is.
+        if (!focusShown_) {
+            focusShown_ = true;
+            continue;
+        }
+        if (auto* slider = dynamic_cast<Slider*>(controls[at]); slider && slider->step(command))
+            continue;
+        if (auto next = moveFocus(rects, at, command)) {
+            at = *next;
+            focused_ = controls[at];
+        }
+    }
+    if (in.menuCommand(MenuCommand::press)) {
+        focusShown_ = true;
+        if (auto* button = dynamic_cast<Button*>(controls[at]))
+            button->click();
+        else if (auto* field = dynamic_cast<InputField*>(controls[at]))
+            field->focus();
+    }
+    if (in.menuCommand(MenuCommand::back))
+        for (Selectable* s : controls)
+            if (auto* button = dynamic_cast<Button*>(s); button && button->back) {
+                button->click();
+                break;
+            }
+    return true;
 }
 
 void Ui::handleEvent(const SDL_Event& event) {
@@ -207,9 +273,11 @@ void Ui::lateFrame() {
         field->refresh();
         editing = editing || field->isFocused();
     }
+    editedLastFrame_ = editing;
     const Object* hovered = hovered_.get();
+    const Selectable* focused = focusShown_ ? focused_.get() : nullptr;
     for (Selectable* s : world_.findAll<Selectable>())
-        s->updateState(&s->object() == hovered);
+        s->updateState(&s->object() == hovered || s == focused);
     const Time& time = world_.time();
     for (Graphic* g : world_.findAll<Graphic>())
         g->advanceFade(time.deltaTime, time.unscaledDeltaTime);
@@ -288,6 +356,7 @@ void Ui::uploadFonts(Renderer& renderer) {
 void Ui::drawCanvases(Painter& painter) {
     const InputField* editing = focusedField(world_);
     const bool caretOn = static_cast<long long>(world_.time().unscaledTime * 2) % 2 == 0;
+    std::optional<Rect> focusFrame;
     for (const Element& e : elements_) {
         for (auto& c : e.object->components()) {
             if (!c->activeAndEnabled())
@@ -315,7 +384,12 @@ void Ui::drawCanvases(Painter& painter) {
                         look.color);
             }
         }
+        // The focus frame goes over everything: the focused control is on the topmost menu canvas.
+        if (focusShown_ && focused_ && &focused_->object() == e.object)
+            focusFrame = e.screen;
     }
+    if (focusFrame)
+        drawFocusFrame(painter, *focusFrame);
 }
 
 void Ui::buildFrame() {

@@ -20,8 +20,10 @@ union SDL_Event;
 namespace engine {
 
 class FontCache;
+class Canvas;
 class Painter;
 class Renderer;
+class Selectable;
 struct Sprite;
 class UiRect;
 
@@ -56,24 +58,34 @@ public:
     // overlay. The renderer's event listener calls it.
     void handleEvent(const SDL_Event& event);
 
+    // The control the menu keys work on (null while no menu canvas has one), and whether its focus
+    // frame shows (from the first menu key until a pointer goes down).
+    const Selectable* focused() const { return focused_.get(); }
+    bool focusShown() const { return focusShown_; }
+
     // The drawing part of draw() without handing the result to the renderer: lays the canvases out,
     // builds their drawing, runs the GUI pass and the overlay. For benchmarks; draw() calls it.
     void buildFrame();
 
     // The frame steps described above.
     void input() override;
+    void sceneLoaded() override { sceneJustLoaded_ = true; }
     void lateFrame() override;
     void draw() override;
 
 private:
-    // An element in drawing order with its screen rectangle.
+    // An element in drawing order with its screen rectangle and its root canvas.
     struct Element {
         Object* object;
         UiRect* rect;
         Rect screen;
+        const Canvas* canvas;
     };
     void collect();
-    void visit(Object& object);
+    void visit(Object& object, const Canvas& root);
+    // Moves the keyboard focus and presses what it is on, on the canvas that takes the keys; true
+    // when a canvas took them (the GUI pass gets them otherwise).
+    bool navigate(const Input& in);
     Object* hitAt(Vec2 screen) const;
     void drawCanvases(Painter& painter);
     bool openImGui(Renderer& renderer);
@@ -87,6 +99,15 @@ private:
     // The object each held pointer went down on.
     std::map<int, Ref<Object>> presses_;
     Ref<Object> hovered_;
+    // The control the keys work on, and whether its frame is shown (from the first key until the
+    // pointer is used again).
+    Ref<Selectable> focused_;
+    bool focusShown_ = false;
+    // A field was being edited when the last frame ended: its Enter must not press it again.
+    bool editedLastFrame_ = false;
+    // A scene's canvases are sorted out by its scripts' first-frame hooks, after the first input:
+    // no menu takes keys before that.
+    bool sceneJustLoaded_ = true;
     bool textInputOn_ = false;
 
     ImGuiContext* context_ = nullptr;

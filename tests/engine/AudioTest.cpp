@@ -138,6 +138,24 @@ TEST_P(AudioTest, PauseKeepsThePositionStopRewindsAndPlayGoesOn) {
     EXPECT_EQ(audio.mixer().voiceCount(), 0u);
 }
 
+TEST_P(AudioTest, APausedGameHoldsEverySoundWhereItIs) {
+    source.clip = song;
+    source.play();
+    audio.playClipAtPoint(flatClip("shot", 0.1), {});
+    frames(2);
+    audio.setPaused(true);
+    frames(20);
+    EXPECT_NEAR(source.time(), 0.04, 1e-9);
+    EXPECT_TRUE(source.isPlaying()) << "held, not stopped";
+    EXPECT_EQ(audio.oneShotCount(), 1u) << "a one-shot waits too";
+    EXPECT_THAT(mixOf(audio.mixer(), 4), Each(0)) << "silent while paused";
+    audio.setPaused(false);
+    frames(5);
+    EXPECT_NEAR(source.time(), 0.14, 1e-9);
+    EXPECT_EQ(audio.oneShotCount(), 0u);
+    EXPECT_THAT(mixOf(audio.mixer(), 1), Each(testing::Ne(0)));
+}
+
 TEST_P(AudioTest, AnotherClipStopsAndRewinds) {
     source.clip = song;
     source.play();

@@ -150,6 +150,46 @@ TEST(Gui, ButtonIsPressedInThePassOfTheReleaseThatStartedInsideIt) {
     EXPECT_EQ(second, 0);
 }
 
+TEST(Gui, APassThatTakesTheMenuKeysPressesTheFocusedButtonOnTheScreenAndItsBackButton) {
+    GuiWorld g;
+    g.world.screen().width = 800;
+    g.world.screen().height = 600;
+    std::vector<std::string> pressed;
+    bool sideways = true;
+    // A row of three buttons, one of them off the screen, and a back button under them.
+    g.probe->body = [&](Gui& gui) {
+        gui.takeMenuKeys(sideways);
+        for (auto [name, x] : {std::pair{"A", 100.0f}, {"B", 300.0f}, {"Off", 900.0f}})
+            if (gui.button({x, 100, 100, 100}, name, GuiStyle{}))
+                pressed.push_back(name);
+        if (gui.backButton({100, 400, 100, 50}, "Back", GuiStyle{}))
+            pressed.push_back("Back");
+    };
+    auto key = [&](Key k) {
+        g.frame([k](Input& in) { in.injectKey(k, true); });
+        g.frame([k](Input& in) { in.injectKey(k, false); });
+    };
+    g.frame();
+    key(Key::enter); // the first button has the focus from the start
+    key(Key::right); // shows it
+    key(Key::right);
+    key(Key::enter);
+    key(Key::right); // nothing on the screen further right
+    key(Key::space);
+    key(Key::escape);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"A", "B", "B", "Back"}));
+
+    // A pass that keeps left and right for itself moves with Tab only.
+    pressed.clear();
+    sideways = false;
+    g.frame(); // the pass drawn last decides for the next frame's keys
+    key(Key::left);
+    key(Key::enter);
+    key(Key::tab);
+    key(Key::enter);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"B", "Back"}));
+}
+
 TEST(Gui, SkinFilesGiveNamedStyles) {
     TempAssets assets;
     assets.write("Skins/Levels.json", R"({"styles": {

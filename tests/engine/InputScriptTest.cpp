@@ -137,11 +137,17 @@ TEST(InputScriptParse, ReadsEveryCommand) {
                                     "2 mouse up 5 6\n"
                                     "3 axis Horizontal -0.5\n"
                                     "3.25 axis Horizontal off\n"
+                                    "3.5 pad attach\n"
+                                    "3.5 pad press start\n"
+                                    "3.5 pad release b\n"
+                                    "3.5 pad stick -1 0.5\n"
+                                    "3.5 pad detach\n"
                                     "4 quit\n");
-    const std::vector<Type> types = {Type::press,     Type::release,   Type::tap,     Type::touchDown,
-                                     Type::touchMove, Type::touchUp,   Type::touchUp, Type::click,
-                                     Type::mouseDown, Type::mouseMove, Type::mouseUp, Type::axis,
-                                     Type::axisOff,   Type::quit};
+    const std::vector<Type> types = {Type::press,     Type::release,   Type::tap,      Type::touchDown,
+                                     Type::touchMove, Type::touchUp,   Type::touchUp,  Type::click,
+                                     Type::mouseDown, Type::mouseMove, Type::mouseUp,  Type::axis,
+                                     Type::axisOff,   Type::padAttach, Type::padPress, Type::padRelease,
+                                     Type::padStick,  Type::padDetach, Type::quit};
     ASSERT_EQ(script.events.size(), types.size());
     for (std::size_t i = 0; i < types.size(); ++i)
         EXPECT_EQ(script.events[i].type, types[i]) << i;
@@ -158,6 +164,9 @@ TEST(InputScriptParse, ReadsEveryCommand) {
     EXPECT_EQ(e[11].axis, "Horizontal");
     EXPECT_EQ(e[11].value, -0.5f);
     EXPECT_EQ(e[12].time, 3.25);
+    EXPECT_EQ(e[14].button, GamepadButton::start);
+    EXPECT_EQ(e[15].button, GamepadButton::east);
+    EXPECT_EQ(e[16].position, Vec2(-1, 0.5f));
 
     // Every event written as a line reads back to itself.
     for (const InputEvent& event : script.events) {
@@ -184,7 +193,9 @@ TEST(InputScriptParse, BadLinesAreReportedWithFileAndLineAndLeftOut) {
         {"1.0 mouse move 1e99 2", "t.input:1: bad number '1e99'", 0},
         {"2.0 press a\n1.0 press b", "t.input:2: time 1.0 goes backwards (an earlier line is at 2.0000)", 1},
         {"1.0 jump",
-         "t.input:1: unknown command 'jump' (press, release, hold, tap, touch, click, mouse, axis, quit)", 0},
+         "t.input:1: unknown command 'jump' (press, release, hold, tap, touch, click, mouse, axis, pad, "
+         "quit)",
+         0},
         {"after 1 press a", "t.input:1: expected 'after SECONDS s' (0 or more)", 0},
         {"when Player",
          "t.input:1: expected a condition: OBJECT VALUE OP NUMBER, OBJECT FLAG, OBJECT touches "
@@ -206,6 +217,10 @@ TEST(InputScriptParse, BadLinesAreReportedWithFileAndLineAndLeftOut) {
         {"1.0 axis Horizontal 2", "t.input:1: axis value '2' is outside -1..1", 0},
         {"1.0 axis Horizontal", "t.input:1: expected 'axis NAME VALUE' or 'axis NAME off'", 0},
         {"1.0 quit now", "t.input:1: expected 'quit'", 0},
+        {"1.0 pad press x", "t.input:1: unknown gamepad button 'x' (a, b, start, up, down, left, right)", 0},
+        {"1.0 pad stick 0 2", "t.input:1: stick values must lie in -1..1", 0},
+        {"1.0 pad shake",
+         "t.input:1: expected 'pad attach', 'pad detach', 'pad press|release BUTTON' or 'pad stick X Y'", 0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> errors;
@@ -415,6 +430,13 @@ TEST(InputScriptPlay, AWaitThatRunsOutOrCannotBeReadStopsTheScript) {
         FakeGame game;
         player.apply(0, input, game.reader());
         EXPECT_EQ(player.failure(), "test.input:2: Broken has no value 'x'");
+    }
+    {
+        // A gamepad line in a run whose gamepads were never started.
+        InputPlayer player(parseClean("0 press right\n0.5 pad press a\n"));
+        Input input;
+        player.apply(1, input);
+        EXPECT_EQ(player.failure(), "test.input:2: gamepads are not started in this run");
     }
 }
 

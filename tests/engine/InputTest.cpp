@@ -1,8 +1,10 @@
 #include "engine/input/Input.hpp"
 
 #include <SDL.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <vector>
 
 using namespace engine;
 
@@ -395,4 +397,66 @@ TEST(InputWindow, QuitAndWindowCloseRequestQuit) {
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     closed.handle(close);
     EXPECT_TRUE(closed.quitRequested());
+}
+
+TEST(InputMenuCommands, KeysAndGamepadsGiveEachCommandInTheFrameItStarts) {
+    struct Case {
+        const char* what;
+        std::function<void(Input&)> give;
+        MenuCommand command;
+    };
+    const std::vector<Case> cases{
+        {"Up", [](Input& in) { in.injectKey(Key::up, true); }, MenuCommand::up},
+        {"Tab", [](Input& in) { in.injectKey(Key::tab, true); }, MenuCommand::next},
+        {"Shift+Tab",
+         [](Input& in) {
+             in.injectKey(Key::leftShift, true);
+             in.injectKey(Key::tab, true);
+         },
+         MenuCommand::previous},
+        {"Enter", [](Input& in) { in.injectKey(Key::enter, true); }, MenuCommand::press},
+        {"Space", [](Input& in) { in.injectKey(Key::space, true); }, MenuCommand::press},
+        {"Escape", [](Input& in) { in.injectKey(Key::escape, true); }, MenuCommand::back},
+        {"d-pad left", [](Input& in) { in.injectGamepadButton(0, GamepadButton::dpadLeft, true); },
+         MenuCommand::left},
+        {"A", [](Input& in) { in.injectGamepadButton(0, GamepadButton::south, true); }, MenuCommand::press},
+        {"B", [](Input& in) { in.injectGamepadButton(0, GamepadButton::east, true); }, MenuCommand::back},
+        {"stick down", [](Input& in) { in.injectGamepadAxis(0, GamepadAxis::leftY, -0.7f); },
+         MenuCommand::down},
+        {"stick right", [](Input& in) { in.injectGamepadAxis(0, GamepadAxis::leftX, 0.7f); },
+         MenuCommand::right},
+    };
+    for (const Case& c : cases) {
+        Input input;
+        c.give(input);
+        for (int i = 0; i <= static_cast<int>(MenuCommand::back); ++i)
+            EXPECT_EQ(input.menuCommand(static_cast<MenuCommand>(i)),
+                      static_cast<MenuCommand>(i) == c.command)
+                << c.what << " gives command " << i;
+        input.beginFrame();
+        EXPECT_FALSE(input.menuCommand(c.command)) << c.what << ": only in the frame it started";
+    }
+}
+
+TEST(InputMenuCommands, AStickMovesOncePerPushAndButtonsOncePerPress) {
+    Input input;
+    input.injectGamepadAxis(0, GamepadAxis::leftX, 0.6f);
+    EXPECT_TRUE(input.menuCommand(MenuCommand::right));
+    input.beginFrame();
+    input.injectGamepadAxis(0, GamepadAxis::leftX, 1.0f); // still pushed
+    EXPECT_FALSE(input.menuCommand(MenuCommand::right));
+    input.injectGamepadAxis(0, GamepadAxis::leftX, 0.1f); // back to the middle...
+    input.injectGamepadAxis(0, GamepadAxis::leftX, 0.9f); // ...and pushed again
+    EXPECT_TRUE(input.menuCommand(MenuCommand::right));
+
+    input.beginFrame();
+    input.handle(controllerButton(SDL_CONTROLLERBUTTONDOWN, 2, SDL_CONTROLLER_BUTTON_START));
+    EXPECT_TRUE(input.gamepadButtonDown(GamepadButton::start));
+    input.beginFrame();
+    input.handle(controllerButton(SDL_CONTROLLERBUTTONDOWN, 2, SDL_CONTROLLER_BUTTON_START)); // a repeat
+    EXPECT_FALSE(input.gamepadButtonDown(GamepadButton::start));
+    input.handle(controllerButton(SDL_CONTROLLERBUTTONUP, 2, SDL_CONTROLLER_BUTTON_START));
+    input.handle(controllerButton(SDL_CONTROLLERBUTTONDOWN, 2, SDL_CONTROLLER_BUTTON_B));
+    EXPECT_TRUE(input.gamepadButtonDown(GamepadButton::east));
+    EXPECT_TRUE(input.menuCommand(MenuCommand::back));
 }

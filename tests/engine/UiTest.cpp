@@ -507,3 +507,70 @@ TEST(Ui, ColourFadesRunOnUnscaledTimeWhenAsked) {
     real.crossFadeColor({1, 0, 0, 1}, 0, true, false);
     EXPECT_EQ(real.fadeColor(), (Color{1, 0, 0, 0})) << "at once, alpha kept";
 }
+
+TEST(UiKeys, TheMenuCanvasOnTopTakesTheKeysMovesAVisibleFocusPressesAndGoesBack) {
+    UiWorld u;
+    int plays = 0, settings = 0, backs = 0, pauses = 0, oks = 0;
+    auto button = [&](Object& parent, const char* name, Vec2 at, int& count) -> Button& {
+        auto& b = u.element(parent, name, at, {200, 60}).add<Button>();
+        b.addClickListener([&count] { ++count; });
+        return b;
+    };
+    // A bar (not a menu) on top of a menu: Play over Settings, a volume slider, a Back button.
+    Canvas& menu = u.canvas(0);
+    menu.keyNavigation = true;
+    button(menu.object(), "Play", {0, 150}, plays);
+    button(menu.object(), "Settings", {0, 50}, settings);
+    auto& volume = u.element(menu.object(), "Volume", {0, -50}, {300, 40}).add<Slider>();
+    volume.setValue(0.5f);
+    Button& back = button(menu.object(), "Back", {0, -150}, backs);
+    back.back = true;
+    Canvas& bar = u.canvas(5);
+    button(bar.object(), "Pause", {300, 250}, pauses);
+    // Menus take keys from the frame after the first, once the scripts have set up their canvases.
+    u.frame();
+    u.frame();
+    auto key = [&](Key k) {
+        u.frame([k](Input& in) { in.injectKey(k, true); });
+        u.frame([k](Input& in) { in.injectKey(k, false); });
+    };
+    auto focusedName = [&] { return u.ui->focused() ? u.ui->focused()->object().name() : "none"; };
+
+    EXPECT_EQ(focusedName(), "Play");
+    EXPECT_FALSE(u.ui->focusShown());
+    key(Key::down); // the first key only shows the focus
+    EXPECT_TRUE(u.ui->focusShown());
+    EXPECT_EQ(focusedName(), "Play");
+    key(Key::down);
+    EXPECT_EQ(focusedName(), "Settings");
+    key(Key::enter);
+    EXPECT_EQ(settings, 1);
+    key(Key::down);
+    key(Key::right); // on a slider, left and right move its value
+    EXPECT_NEAR(volume.value, 0.6f, 1e-6f);
+    EXPECT_EQ(focusedName(), "Volume");
+    key(Key::tab);
+    EXPECT_EQ(focusedName(), "Back");
+    key(Key::tab); // round to the first
+    EXPECT_EQ(focusedName(), "Play");
+    key(Key::space);
+    EXPECT_EQ(plays, 1);
+    key(Key::escape);
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(pauses, 0) << "a canvas that is no menu takes no keys";
+
+    // A pointer hides the frame; a dialog menu above takes the keys from the menu below.
+    u.touch(0, TouchPhase::began, {10, 10});
+    u.touch(0, TouchPhase::ended, {10, 10});
+    EXPECT_FALSE(u.ui->focusShown());
+    Canvas& dialog = u.canvas(10);
+    dialog.keyNavigation = true;
+    button(dialog.object(), "Ok", {0, 0}, oks);
+    u.frame();
+    key(Key::enter);
+    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(plays, 1);
+    dialog.setEnabled(false);
+    u.frame();
+    EXPECT_EQ(focusedName(), "Play") << "back on the menu, at its first control";
+}

@@ -53,6 +53,8 @@ TEST(FuzzCorpus, BrokenScenesAreRefusedWithAMessage) {
         {"far_position", f + "A: \"position\" must lie within 1000000 of the origin"},
         {"huge_scale", f + "A: expected [x, y] or [x, y, z], got a list"},
         {"long_template_name", "no template \"" + std::string(300, 't') + "\""},
+        {"negative_collider_size",
+         f + "A: BoxCollider.size: expected a width and height of 0 or more, got [-1,2]"},
         {"negative_huge_scale", f + "A: \"scale\" must lie between -10000 and 10000"},
         {"number_too_big", f + "number overflow parsing '1e999'"},
         {"tiny_cell", f + "terrain: \"cell\" must lie between 0.001 and 1000"},

@@ -1,13 +1,14 @@
 #pragma once
 
 // A small content folder for the level session's tests: stage scenes that hold a session template
-// with its four canvases (one text or picture of each kind the scripts fill), an ad controller, a
+// with its five canvases (one text or picture of each kind the scripts fill), an ad controller, a
 // preference store on a temporary file, and settings with adverts off.
 
 #include "LevelManager/Scripts/GamePlay.hpp"
 #include "LevelManager/Scripts/LevelManager.hpp"
 #include "Scripts/Ads/AdControllerAppo.hpp"
 #include "Scripts/GameEndCanvas.hpp"
+#include "Scripts/GamePauseCanvas.hpp"
 #include "Scripts/GamePlayCanvas.hpp"
 #include "Scripts/GameReviveCanvas.hpp"
 #include "Scripts/Menu.hpp"
@@ -64,7 +65,9 @@ inline const char* sessionTemplate = R"({"name": "Session",
     {"name": "Card", "components": [{"type": "Canvas"}, {"type": "NextLexelCanvas"}], "children": [
       {"name": "Picture", "components": [{"type": "UiImage"}]},
       {"name": "Badge", "children": [{"name": "Number", "components": [{"type": "Text"}]},
-                                     {"name": "Label", "components": [{"type": "Text", "text": "WORLD"}]}]}]}
+                                     {"name": "Label", "components": [{"type": "Text", "text": "WORLD"}]}]}]},
+    {"name": "Pause", "components": [{"type": "Canvas", "enabled": false}, {"type": "GamePauseCanvas"}], "children": [
+      {"name": "Panel", "active": false, "components": [{"type": "UiImage"}]}]}
   ]})";
 
 inline const char* iconsArt = R"(palette

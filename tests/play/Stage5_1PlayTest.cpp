@@ -7,10 +7,10 @@
 using Stage5_1PlayTest = testing_support::StageRunTest;
 
 TEST_F(Stage5_1PlayTest, TheRunFromTheBoatReachesThePierFlagAndNextRecordsIt) {
-    nlohmann::json r = play("Level 5_1", "level5_1.input", 36.5);
+    nlohmann::json r = playTo("Level 5_1", "level5_1.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 5_2");
     // Stage 5_1 is the sixteenth stage (index 15).
     EXPECT_EQ(storedEntry("Star_Number", 15), "3");
-    EXPECT_EQ(storedEntry("Score_Number", 15), "3300") << "30 coins and 3 stomps, 100 each";
+    EXPECT_EQ(storedEntry("Score_Number", 15), "3300") << "coins and three stomps, 100 each";
 }

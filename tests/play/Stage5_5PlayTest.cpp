@@ -7,9 +7,10 @@
 using Stage5_5PlayTest = testing_support::StageRunTest;
 
 TEST_F(Stage5_5PlayTest, TheBombPutDownLetsTheBoyClimbToTheCampAndNextRecordsTheStage) {
-    nlohmann::json r = play("Level 5_5", "level5_5.input", 24.7);
+    nlohmann::json r = playTo("Level 5_5", "level5_5.input");
     ASSERT_TRUE(r.is_object());
     EXPECT_EQ(r["scene"], "Level 5_6");
     EXPECT_EQ(storedEntry("Star_Number", 19), "3");
-    EXPECT_EQ(storedEntry("Score_Number", 19), "3700") << "coins, stomps and the bomb's 500";
+    EXPECT_EQ(storedEntry("Score_Number", 19), "3750")
+        << "coins, two crabs, a stomp of the brute and the bomb's 500";
 }

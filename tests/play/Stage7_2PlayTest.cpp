@@ -38,7 +38,7 @@ TEST_F(Stage7_2PlayTest, TheFenceOpensAndTheFlagIsReachedInTimeForTheWholeBonus)
 
     r = play("level7_2.input", 44);
     ASSERT_TRUE(r.is_object());
-    EXPECT_NE(r["scene"], "Level 7_2") << "Next has left the stage";
+    EXPECT_EQ(r["scene"], "Level 7_3") << "Next leads to the next stage";
     EXPECT_EQ(storedFor7_2(stored("Score_Number")), score);
     EXPECT_EQ(storedFor7_2(stored("Star_Number")), 3);
 }

@@ -52,8 +52,8 @@ TEST_F(StageCanvasPlayTest, TheTopBarIsOpaqueAtEverySize) {
               g = std::stoi(colour.substr(3, 2), nullptr, 16),
               b = std::stoi(colour.substr(5, 2), nullptr, 16);
 
-    // Between the stage number and the stars the bar holds neither text nor icons: only its colour
-    // may show there, whatever of the stage lies under it.
+    // Between the stage number and the pause button the bar holds neither text nor icons: only its
+    // colour may show there, whatever of the stage lies under it.
     for (const std::string size : {"800x480", "1280x720"}) {
         SCOPED_TRACE(size);
         const std::filesystem::path shot = dir / ("bar-" + size + ".png");
@@ -62,7 +62,7 @@ TEST_F(StageCanvasPlayTest, TheTopBarIsOpaqueAtEverySize) {
         ASSERT_GT(p.width, 0);
         const double scale = std::sqrt(p.width / 1280.0 * (p.height / 720.0)); // the canvas's match 0.5
         const int left = p.width / 2 + static_cast<int>(170 * scale),
-                  right = p.width - static_cast<int>(210 * scale);
+                  right = p.width - static_cast<int>(290 * scale);
         int other = 0;
         for (int y = static_cast<int>(10 * scale); y < static_cast<int>(66 * scale); ++y)
             for (int x = left; x < right; ++x) {

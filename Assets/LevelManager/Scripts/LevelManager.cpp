@@ -283,9 +283,9 @@ void LevelManager::InputHandleInMainLevels() {
                 if (input->touchCount() >= 1 && std::abs(input->touch(0).delta.x) > levelSwipePixels)
                     direct = input->touch(0).delta.x > 0 ? 1 : -1;
             } else {
-                if (input->keyDown(engine::Key::right))
+                if (input->menuCommand(engine::MenuCommand::right))
                     direct = 1;
-                if (input->keyDown(engine::Key::left))
+                if (input->menuCommand(engine::MenuCommand::left))
                     direct = -1;
             }
         }
@@ -326,9 +326,9 @@ void LevelManager::InputHandleInSubLevels() {
         if (input->isPhone()) {
             if (input->touchCount() >= 1 && std::abs(input->touch(0).delta.x) > subLevelSwipePixels)
                 step = input->touch(0).delta.x > 0 ? -1 : 1;
-        } else if (input->keyDown(engine::Key::left)) {
+        } else if (input->menuCommand(engine::MenuCommand::left)) {
             step = -1;
-        } else if (input->keyDown(engine::Key::right)) {
+        } else if (input->menuCommand(engine::MenuCommand::right)) {
             step = 1;
         }
     }
@@ -381,6 +381,8 @@ void LevelManager::onGui() {
             LoadSubLevel(clickedLevel);
     }
     gui->setSkin(W <= 480 ? skin480 : skin);
+    // Keys and gamepads work the buttons too; on the world strip left and right page it.
+    gui->takeMenuKeys(currentChoose == ChooseLevel::SubLevel);
     if (currentChoose == ChooseLevel::SubLevel)
         DrawSubLevelPage(*gui, W, H);
     else
@@ -413,7 +415,7 @@ void LevelManager::DrawLevelPage(engine::Gui& gui, int W, int H) {
         gui.label(r.numberShadow, number, LabelStyle(numberSize, black));
         gui.label(r.number, number, LabelStyle(numberSize, white));
     }
-    if (gui.button(LevelBackButtonRect(H), backButtonBg, button)) {
+    if (gui.backButton(LevelBackButtonRect(H), backButtonBg, button)) {
         world().loadScene("Main Menu");
         return;
     }
@@ -441,7 +443,7 @@ void LevelManager::DrawSubLevelPage(engine::Gui& gui, int W, int H) {
         gui.drawTexture(PageDotRect(W, H, subLevelButtonWidth, numberSubLevelPages, p),
                         pictureAt(pageIcons, p == currentSubLevelPage ? 1 : 0));
     }
-    if (gui.button(SubLevelBackButtonRect(H), backButtonBg, gui.style("trans_button")))
+    if (gui.backButton(SubLevelBackButtonRect(H), backButtonBg, gui.style("trans_button")))
         currentChoose = ChooseLevel::Level;
 }
 

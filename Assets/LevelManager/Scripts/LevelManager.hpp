@@ -33,8 +33,9 @@ enum class ChooseLevel : std::int32_t {
 //
 // The screen is drawn in the GUI pass from the screen's size alone: a strip of world icons in pages
 // of four (a press opens the world's page of stage tiles), and the tiles with their stars and best
-// scores (a press on an unlocked tile loads its stage). Swipes on phones, arrow keys elsewhere and
-// the page buttons slide the pages. The layout functions below give every rectangle it draws.
+// scores (a press on an unlocked tile loads its stage). Swipes on phones, arrow keys (and a gamepad's
+// d-pad) elsewhere and the page buttons slide the pages; keys and gamepads also move a focus over the
+// buttons, press them and go back. The layout functions below give every rectangle it draws.
 class LevelManager : public engine::Script {
 public:
     // A picture of the scene data; null draws nothing.
