@@ -220,12 +220,12 @@ TEST(Ui, ACanvasWaitingForRemovalTakesNoPointersFromThatMoment) {
     UiWorld u;
     Canvas& under = u.canvas(0);
     auto& below = u.element(under.object(), "Below", {0, 0}, {300, 300}).add<PointerLog>();
-    // A duplicate brought in with a scene removes itself at once; it stays until the frame's end.
+    // A duplicate brought in with a scene removes itself at once; it stays until its removal is due.
     Object& duplicate = u.world.create("Duplicate");
     Object& holder = u.world.create("Canvas", &duplicate);
     holder.add<Canvas>().sortingOrder = 5;
     auto& onTop = u.element(holder, "Card", {0, 0}, {300, 300}).add<PointerLog>();
-    u.world.remove(duplicate);
+    u.world.remove(duplicate, 1); // still there for the two frames of the tap, waiting for removal
     u.touch(0, TouchPhase::began, {400, 300});
     u.touch(0, TouchPhase::ended, {400, 300});
     EXPECT_TRUE(onTop.events.empty());
