@@ -10,6 +10,7 @@
 #include "engine/ui/Ui.hpp"
 #include "engine/ui/UiRect.hpp"
 #include "support/InputInjector.hpp"
+#include "support/SoftwareScreen.hpp"
 #include "support/TestWorld.hpp"
 
 #include <functional>
@@ -314,12 +315,7 @@ TEST(Gui, StylesComeFromTheSkinInUseThenTheDefaultSkin) {
 
 // Drawing for real: the software renderer of SDL's dummy video driver, 320 x 240.
 TEST(Gui, CanvasesAndTheGuiPassDrawOverTheWorld) {
-    RendererOptions options;
-    options.headless = true;
-    options.software = true;
-    options.width = 320;
-    options.height = 240;
-    options.frameCap = 0;
+    const RendererOptions options = testing_support::softwareScreen(320, 240);
     GuiWorld g({}, options);
     Renderer& renderer = *g.renderer;
     ASSERT_TRUE(renderer.ok()) << renderer.error();

@@ -7,6 +7,7 @@
 #include "engine/render/TerrainTiles.hpp"
 #include "engine/scene/Assets.hpp"
 #include "engine/scene/SceneLibrary.hpp"
+#include "support/SoftwareScreen.hpp"
 #include "support/TestWorld.hpp"
 
 #include <SDL.h>
@@ -27,13 +28,7 @@ constexpr std::uint32_t red = 0xFF0000FF, green = 0x00FF00FF, blue = 0x0000FFFF,
 // A headless software renderer: the same pixels on every machine, and clean under ASan. The screen is
 // 160x120 and the default view (lens 5) makes 12 pixels per world unit, the origin at (80, 60).
 RendererOptions testScreen() {
-    RendererOptions o;
-    o.headless = true;
-    o.software = true;
-    o.width = 160;
-    o.height = 120;
-    o.frameCap = 0;
-    return o;
+    return testing_support::softwareScreen(160, 120);
 }
 
 // A picture of w x h pixels in one colour, 1 pixel per world unit unless said otherwise.

@@ -9,6 +9,7 @@
 #include "engine/ui/Selectable.hpp"
 #include "engine/ui/Slider.hpp"
 #include "engine/ui/UiRect.hpp"
+#include "support/SoftwareScreen.hpp"
 #include "support/TestWorld.hpp"
 
 #include <SDL.h>
@@ -426,12 +427,7 @@ TEST(Ui, MovingAnElementsTransformMovesItsAnchoredPosition) {
 TEST(Ui, CameraCanvasFillsTheViewInWorldUnits) {
     // The renderer's default view on 320 x 240: centred on the origin, 24 pixels per world unit.
     World world;
-    RendererOptions options;
-    options.headless = true;
-    options.software = true;
-    options.width = 320;
-    options.height = 240;
-    options.frameCap = 0;
+    const RendererOptions options = testing_support::softwareScreen(320, 240);
     Renderer& renderer = world.addSystem<Renderer>(world, options);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
     world.addSystem<Ui>(world);
@@ -455,12 +451,7 @@ TEST(Ui, CameraCanvasFillsTheViewInWorldUnits) {
 
 TEST(Ui, TextDrawsOnlyTheLinesThatFitItsRectangle) {
     World world;
-    RendererOptions options;
-    options.headless = true;
-    options.software = true;
-    options.width = 320;
-    options.height = 240;
-    options.frameCap = 0;
+    const RendererOptions options = testing_support::softwareScreen(320, 240);
     world.screen() = {320, 240};
     Renderer& renderer = world.addSystem<Renderer>(world, options);
     ASSERT_TRUE(renderer.ok()) << renderer.error();
