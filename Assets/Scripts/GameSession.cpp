@@ -1,5 +1,6 @@
 #include "Scripts/GameSession.hpp"
 
+#include "Scripts/ScoreText.hpp"
 #include "engine/core/World.hpp"
 #include "engine/scene/Registry.hpp"
 #include "engine/ui/Graphic.hpp"
@@ -16,7 +17,7 @@ void GameSession::onFirstFrame() {
     if (livesText)
         livesText->text = std::to_string(playerLives);
     if (scoreText)
-        scoreText->text = std::to_string(score);
+        scoreText->text = formatScore(score);
 }
 
 void GameSession::ProcessPlayerDeath() {
@@ -29,7 +30,7 @@ void GameSession::ProcessPlayerDeath() {
 void GameSession::AddToScore(int amount) {
     score += amount;
     if (scoreText)
-        scoreText->text = std::to_string(score);
+        scoreText->text = formatScore(score);
     if (score >= nextScorePlusLive) {
         playerLives += 1;
         nextScorePlusLive += scorePlusLive;

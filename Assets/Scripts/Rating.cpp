@@ -1,6 +1,7 @@
 #include "Scripts/Rating.hpp"
 
 #include "LevelManager/Scripts/LevelManager.hpp"
+#include "Scripts/ScoreText.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/net/Base64.hpp"
@@ -41,15 +42,6 @@ std::string unpackReply(std::string body) {
     return replaceAll(replaceAll(std::move(body), "\\t", "\t"), "\\n", "\n");
 }
 
-// A whole number with "," between groups of three digits: 1234567 reads 1,234,567.
-std::string groupDigits(int value) {
-    std::string digits = std::to_string(value);
-    const std::size_t first = digits.front() == '-' ? 1 : 0;
-    for (std::size_t at = digits.size(); at > first + 3; at -= 3)
-        digits.insert(at - 3, ",");
-    return digits;
-}
-
 // At most `bytes` of UTF-8 text, never cutting a character.
 std::string clipUtf8(std::string text, std::size_t bytes) {
     if (text.size() <= bytes)
@@ -86,7 +78,7 @@ void Rating::onFirstFrame() {
     }
     scores = LevelManager::getTotalScore(*prefs);
     if (myHighScore)
-        myHighScore->text = groupDigits(scores);
+        myHighScore->text = formatScore(scores);
     if (!txtHighScores)
         SetHighScore();
     else

@@ -199,8 +199,8 @@ TEST_F(GamePlayTest, DisplayFollowsTheSession) {
     s.AddToScore(1000);
     frames(1);
     EXPECT_EQ(text("Play/Lives").text, "5");
-    EXPECT_EQ(text("Play/Score").text, "1000");
-    EXPECT_EQ(text("End/Score").text, "1000");
+    EXPECT_EQ(text("Play/Score").text, "1,000");
+    EXPECT_EQ(text("End/Score").text, "1,000");
     const engine::Color white{1, 1, 1, 1}, faint{0, 0, 0, 0.3f};
     EXPECT_EQ(image("Play/S1").color, white);
     EXPECT_EQ(image("Play/S2").color, white);

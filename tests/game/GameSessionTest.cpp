@@ -45,7 +45,7 @@ TEST_F(GameSessionTest, FiveThousandPointsGiveALife) {
     EXPECT_EQ(session().playerLives, 4);
     EXPECT_EQ(session().nextScorePlusLive, 10000);
     EXPECT_EQ(shown("Lives"), "4");
-    EXPECT_EQ(shown("Score"), "5000");
+    EXPECT_EQ(shown("Score"), "5,000");
     session().AddToScore(12000);
     EXPECT_EQ(session().playerLives, 5) << "one life per call";
 }

@@ -1,6 +1,7 @@
 #include "LevelManager/Scripts/GamePlay.hpp"
 
 #include "LevelManager/Scripts/LevelManager.hpp"
+#include "Scripts/ScoreText.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/prefs/PreferenceStore.hpp"
@@ -148,13 +149,13 @@ void GamePlay::Draw() {
     if (livesText)
         livesText->text = std::to_string(playerLives);
     if (scoreText)
-        scoreText->text = std::to_string(score);
+        scoreText->text = formatScore(score);
     const engine::Ref<engine::UiImage> stars[] = {Star1, Star2, Star3};
     for (int k = 1; k <= 3; ++k)
         if (auto* star = stars[k - 1].get())
             star->color = numberOfStar >= k ? earnedStar : missingStar;
     if (endScoreText)
-        endScoreText->text = scoreText ? scoreText->text : std::to_string(score);
+        endScoreText->text = formatScore(score);
     const engine::Ref<engine::UiImage> endStars[] = {endStar1, endStar2, endStar3};
     for (int k = 0; k < 3; ++k)
         if (auto* end = endStars[k].get())

@@ -1,6 +1,7 @@
 #include "LevelManager/Scripts/LevelManager.hpp"
 
 #include "Scripts/Ads/AdControllerAppo.hpp"
+#include "Scripts/ScoreText.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
 #include "engine/input/Input.hpp"
@@ -471,7 +472,7 @@ void LevelManager::DrawSubLevelTile(engine::Gui& gui, int W, const SubLevelTileR
             gui.drawTexture(r.stars[static_cast<std::size_t>(l)],
                             pictureAt(starIcons, l < starNumbers[g] ? 0 : 1));
         const int score = g < levelScores.size() ? levelScores[g] : 0;
-        gui.label(r.score, std::to_string(score), LabelStyle(LabelFontSize(W, 25), red));
+        gui.label(r.score, formatScore(score), LabelStyle(LabelFontSize(W, 25), red));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Scripts/Levels/Missle.hpp"
 #include "Scripts/Levels/Platform.hpp"
 #include "Scripts/Player.hpp"
+#include "Scripts/ScoreText.hpp"
 #include "engine/anim/Animator.hpp"
 #include "engine/core/World.hpp"
 #include "engine/physics/Rigidbody.hpp"
@@ -51,7 +52,7 @@ void Level8_1::onFirstFrame() {
     startRoutine(initPlan());
     if (totalScoreText)
         if (auto* session = world().find<GamePlay>())
-            totalScoreText->text = std::to_string(session->GetLevelTopScore());
+            totalScoreText->text = formatScore(session->GetLevelTopScore());
     normalTimeScale_ = world().time().timeScale;
     timeScaleSet_ = true;
     world().time().timeScale = stageTimeScale;
