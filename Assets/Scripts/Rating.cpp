@@ -1,6 +1,7 @@
 #include "Scripts/Rating.hpp"
 
 #include "LevelManager/Scripts/LevelManager.hpp"
+#include "Scripts/HighScoreTable.hpp"
 #include "Scripts/ScoreText.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/World.hpp"
@@ -167,7 +168,7 @@ engine::Routine Rating::GetRequest(std::string data) {
         const std::string reason = request->body().substr(0, request->body().find('\n'));
         engine::log::info("Rating: the high-score service refused the entry: ", reason);
         if (txtHighScores)
-            txtHighScores->text = REFUSED_TEXT + clipUtf8(reason, maxReasonBytes);
+            showTable(REFUSED_TEXT + clipUtf8(reason, maxReasonBytes));
         co_return;
     } else {
         engine::log::info("Rating: the high-score service sent no table (HTTP ", request->status(), ")");
@@ -179,7 +180,13 @@ engine::Routine Rating::GetRequest(std::string data) {
 
 void Rating::ShowHighScores() {
     if (auto* prefs = world().service<engine::PreferenceStore>(); prefs && txtHighScores)
-        txtHighScores->text = prefs->getString(HIGH_SCORES);
+        showTable(prefs->getString(HIGH_SCORES));
+}
+
+void Rating::showTable(std::string text) {
+    txtHighScores->text = std::move(text);
+    if (auto* table = txtHighScores->object().getInParent<HighScoreTable>())
+        table->Show(txtHighScores->text);
 }
 
 void Rating::RateUs() {

@@ -25,7 +25,8 @@ struct Settings;
 // (HttpSystem) and reads the high-score addresses from the Settings service (defaults without one).
 class Rating : public engine::Script {
 public:
-    // Shows the world table; a scene without one submits on its first frame.
+    // Holds the world table as received (a HighScoreTable on it or above it lays it out); a scene
+    // without one submits on its first frame.
     engine::Ref<engine::Text> txtHighScores;
     // Read by no operation; kept so scene files may set it.
     bool TESTING_VERSION = false;
@@ -74,6 +75,8 @@ private:
     engine::Routine GetRequest(std::string data);
     // The table text shows what is stored under HIGH_SCORES.
     void ShowHighScores();
+    // The table text shows text, laid out in columns by a HighScoreTable on it or above it.
+    void showTable(std::string text);
     std::string GetDeviceID();
     const engine::Settings& settings() const;
 };

@@ -2,13 +2,8 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 // A score as every screen writes it: the whole number with "," between groups of three digits
 // (1234567 reads 1,234,567), so the top bar, the stage-end panel, the level cards and the high-score
 // screen agree.
 std::string formatScore(std::int64_t score);
-
-// A score received as text (the high-score table's column): its digits written as formatScore does;
-// anything that is not a whole number is returned as it came.
-std::string formatScoreText(std::string_view text);

@@ -18,17 +18,3 @@ TEST(ScoreText, NumbersAreGroupedInThrees) {
     for (const auto& [score, written] : cases)
         EXPECT_EQ(formatScore(score), written) << score;
 }
-
-TEST(ScoreText, ReceivedTextIsGroupedOnlyWhenItIsAWholeNumber) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"4500", "4,500"},
-        {"-20000", "-20,000"},
-        {"", ""},
-        {"12a", "12a"},
-        {" 12", " 12"},
-        {"1,000", "1,000"},
-        {"99999999999999999999", "99999999999999999999"}, // beyond 64 bits: kept as it came
-    };
-    for (const auto& [text, written] : cases)
-        EXPECT_EQ(formatScoreText(text), written) << text;
-}
