@@ -1,6 +1,7 @@
 #include "Scripts/Rating.hpp"
 
 #include "LevelManager/Scripts/LevelManager.hpp"
+#include "Scripts/HighScoreTable.hpp"
 #include "engine/net/Base64.hpp"
 #include "engine/net/DeviceId.hpp"
 #include "engine/net/HttpSystem.hpp"
@@ -8,6 +9,7 @@
 #include "engine/prefs/Settings.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/InputField.hpp"
+#include "engine/ui/UiRect.hpp"
 #include "support/TestWorld.hpp"
 
 #include <arpa/inet.h>
@@ -313,4 +315,23 @@ TEST_F(RatingTest, TheNameFieldStoresAndSubmitsNonEmptyNames) {
     field.endEdit();
     testing_support::runFrames(world, 2);
     EXPECT_EQ(service.requests(), 2);
+}
+
+TEST_F(RatingTest, ATableAboveTheTableTextLaysOutTheCacheAndTheRefusal) {
+    prefs->setString(Rating::HIGH_SCORES, "1\tAnn\t6\t3000");
+    Rating& rating = makeRating(true);
+    auto& table = rating.object().add<HighScoreTable>();
+    auto column = [&](const char* name) { return &world.create(name, &rating.object()).add<engine::Text>(); };
+    table.nameColumn = column("Name");
+    table.nameColumn->object().add<engine::UiRect>().sizeDelta = {200, 100};
+    table.nameColumn->fontSize = 20;
+    table.message = column("Message");
+    testing_support::runFrames(world, 1);
+    EXPECT_EQ(table.nameColumn->text, "Ann\n");
+
+    service.answer(400, "name too long\n");
+    rating.SetHighScore();
+    settle(rating);
+    EXPECT_EQ(table.message->text, std::string(Rating::REFUSED_TEXT) + "name too long");
+    EXPECT_EQ(table.nameColumn->text, "");
 }
