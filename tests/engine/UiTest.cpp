@@ -35,11 +35,18 @@ public:
 class PointerLog : public Script, public PointerTarget {
 public:
     std::vector<std::string> events;
-    void onPointerDown(const PointerEvent& e) override {
-        events.push_back("d" + std::to_string(e.pointerId));
+    // Also written here when set: a log that outlives an element whose object is removed.
+    std::vector<std::string>* copy = nullptr;
+    void onPointerDown(const PointerEvent& e) override { note("d" + std::to_string(e.pointerId)); }
+    void onDrag(const PointerEvent& e) override { note("m" + std::to_string(e.pointerId)); }
+    void onPointerUp(const PointerEvent& e) override { note("u" + std::to_string(e.pointerId)); }
+
+private:
+    void note(const std::string& event) {
+        events.push_back(event);
+        if (copy)
+            copy->push_back(event);
     }
-    void onDrag(const PointerEvent& e) override { events.push_back("m" + std::to_string(e.pointerId)); }
-    void onPointerUp(const PointerEvent& e) override { events.push_back("u" + std::to_string(e.pointerId)); }
 };
 
 using Events = std::vector<std::string>;
@@ -224,11 +231,12 @@ TEST(Ui, ACanvasWaitingForRemovalTakesNoPointersFromThatMoment) {
     Object& duplicate = u.world.create("Duplicate");
     Object& holder = u.world.create("Canvas", &duplicate);
     holder.add<Canvas>().sortingOrder = 5;
-    auto& onTop = u.element(holder, "Card", {0, 0}, {300, 300}).add<PointerLog>();
+    std::vector<std::string> onTop; // the card goes with the duplicate at the first frame's end
+    u.element(holder, "Card", {0, 0}, {300, 300}).add<PointerLog>().copy = &onTop;
     u.world.remove(duplicate);
     u.touch(0, TouchPhase::began, {400, 300});
     u.touch(0, TouchPhase::ended, {400, 300});
-    EXPECT_TRUE(onTop.events.empty());
+    EXPECT_TRUE(onTop.empty());
     EXPECT_EQ(below.events, (Events{"d0", "u0"}));
 }
 
