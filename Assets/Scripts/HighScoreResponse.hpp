@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// One row of the world table as the high-score service defines it. The high-score screen shows the
-// table as the text it receives and does not decode it into these records.
+// One row of the world table as the high-score service defines it. The high-score screen lays out the
+// tab-separated text it receives (HighScoreTable) and does not decode it into these records.
 struct HighScoreResponse {
     std::int64_t ID = 0;
     std::string Country;
