@@ -37,6 +37,6 @@ public:
 
     // Shows a table or message text as received.
     void Show(std::string_view text);
-    // The rows the columns have room for.
+    // The rows the columns have room for: the name column's fixed height (its sizeDelta) in lines.
     std::size_t rowsThatFit() const;
 };
