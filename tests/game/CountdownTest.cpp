@@ -42,10 +42,7 @@ struct ClockStage : SessionStageWorld {
         EXPECT_TRUE(world->loadSceneNow(scene));
         addSession();
         session->playerLives = lives;
-        Object& e = world->create("LevelExit");
-        e.transform().setPosition({400, 400});
-        e.add<BoxCollider>().setTrigger(true);
-        exit = &e.add<LevelExit>();
+        exit = &farExit();
         Object& t = world->create("Timer");
         t.add<UiRect>();
         display = &t.add<Text>();

@@ -48,10 +48,7 @@ struct World2Stage : StageWorld {
         endCanvas = &end.add<Canvas>();
         end.add<GameEndCanvas>();
 
-        Object& e = world->create("LevelExit");
-        e.transform().setPosition({400, 400});
-        e.add<BoxCollider>().setTrigger(true);
-        exit = &e.add<LevelExit>();
+        exit = &farExit();
         exit->HasExit.subscribe([this] { ++exits; });
 
         ground();

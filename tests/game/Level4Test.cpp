@@ -44,10 +44,7 @@ struct World4Stage : StoryWorld {
         assets.write("Animations/Viegle.json", viegleAnimations);
         session = &world->create("GamePlay").add<GamePlay>();
         session->playerLives = lives;
-        Object& e = world->create("LevelExit");
-        e.transform().setPosition({400, 400});
-        e.add<BoxCollider>().setTrigger(true);
-        exit = &e.add<LevelExit>();
+        exit = &farExit();
         exit->CanExit = false;
         boy = &standIn({-40, 0});
         boy->object().get<Animator>()->setAnimationSet(set("World4"));

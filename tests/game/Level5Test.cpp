@@ -68,10 +68,7 @@ struct World5Stage : story_test::StoryWorld {
     // Stage 5_4's script on a 2 x 2 trigger zone at (10, 10) with its own picture, a closed exit far
     // off, one jump marker and a last wave of one enemy.
     Level5_4& escapeStage() {
-        Object& e = world->create("LevelExit");
-        e.transform().setPosition({400, 400});
-        e.add<BoxCollider>().setTrigger(true);
-        exit = &e.add<LevelExit>();
+        exit = &farExit();
         exit->CanExit = false;
         marker = &world->create("JumpHere").add<JumpHere>();
         Object& wave = world->create("Last Wave");

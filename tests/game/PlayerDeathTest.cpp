@@ -33,10 +33,7 @@ struct DeathStage : SessionStageWorld {
         EXPECT_TRUE(world->loadSceneNow("Level 1_1"));
         addSession();
 
-        Object& e = world->create("LevelExit");
-        e.transform().setPosition({400, 400});
-        e.add<BoxCollider>().setTrigger(true);
-        e.add<LevelExit>().HasExit.subscribe([this] { exited = true; });
+        farExit().HasExit.subscribe([this] { exited = true; });
 
         ground();
         Object& enemy = world->create("Snail");

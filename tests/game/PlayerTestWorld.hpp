@@ -9,6 +9,7 @@
 #include "LevelManager/Scripts/GamePlay.hpp"
 #include "Scripts/Ads/AdControllerAppo.hpp"
 #include "Scripts/GameReviveCanvas.hpp"
+#include "Scripts/LevelExit.hpp"
 #include "Scripts/Player.hpp"
 #include "engine/anim/AnimationSet.hpp"
 #include "engine/anim/Animator.hpp"
@@ -179,6 +180,14 @@ struct StageWorld {
         player.Joystick1 = s.one;
         player.Joystick2 = s.two;
         return s;
+    }
+
+    // The stage's level exit, a trigger far out of the boy's way: scripts open it or call its exit.
+    LevelExit& farExit() {
+        engine::Object& e = world->create("LevelExit");
+        e.transform().setPosition({400, 400});
+        e.add<engine::BoxCollider>().setTrigger(true);
+        return e.add<LevelExit>();
     }
 };
 

@@ -43,10 +43,7 @@ struct World67Stage : story_test::StoryWorld {
         assets.write("Animations/Viegle.json", viegleAnimations);
         session = &world->create("GamePlay").add<GamePlay>();
         session->playerLives = lives;
-        Object& e = world->create("LevelExit");
-        e.transform().setPosition({400, 400});
-        e.add<BoxCollider>().setTrigger(true);
-        exit = &e.add<LevelExit>();
+        exit = &farExit();
         exit->HasExit.subscribe([this] { ++exits; });
         exit->CanExit = false;
     }
