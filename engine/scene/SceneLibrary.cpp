@@ -9,6 +9,7 @@
 #include "engine/scene/Registry.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -471,6 +472,40 @@ std::size_t tooDeep(const std::string& text) {
     return std::string::npos;
 }
 
+// Where the first key given twice in one object starts, and that key; npos when there is none. The
+// text is valid JSON, so a string followed by a colon is a key of the innermost open object. Without
+// this the later copy would silently win.
+std::size_t repeatedKey(const std::string& text, std::string& key) {
+    std::vector<std::set<std::string>> open; // the keys seen in each open object or array
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '[' || c == '{') {
+            open.emplace_back();
+        } else if ((c == ']' || c == '}') && !open.empty()) {
+            open.pop_back();
+        } else if (c == '"') {
+            const std::size_t start = i;
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            std::size_t next = i + 1;
+            while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next])))
+                ++next;
+            if (next >= text.size() || text[next] != ':' || open.empty())
+                continue;
+            const std::string raw = text.substr(start, i + 1 - start);
+            // Escapes are decoded so "\u0041" and "A" count as the same key.
+            std::string name = raw.find('\\') == std::string::npos ? raw.substr(1, raw.size() - 2)
+                                                                   : json::parse(raw).get<std::string>();
+            if (!open.back().insert(name).second) {
+                key = std::move(name);
+                return start;
+            }
+        }
+    }
+    return std::string::npos;
+}
+
 std::set<std::string> validating;
 
 } // namespace
@@ -551,6 +586,12 @@ bool SceneLibrary::readJson(const std::filesystem::path& file, const std::string
         std::string what = e.what();
         auto bracket = what.find("] ");
         errors.push_back(shownName + ": " + (bracket == std::string::npos ? what : what.substr(bracket + 2)));
+        return false;
+    }
+    std::string key;
+    if (const std::size_t at = repeatedKey(text, key); at != std::string::npos) {
+        errors.push_back(shownName + ": " + lineColumn(text, at) + ": the key " + json(key).dump() +
+                         " is given twice in one object; keep one");
         return false;
     }
     return true;

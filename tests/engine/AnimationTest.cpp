@@ -452,6 +452,11 @@ TEST(AnimationSetFile, ProblemsAreReportedWithTheirPlace) {
          R"(transitions[0].exitTime: expected seconds (0 or more) or "end", got "later")"},
         {"{" + ok + R"(, "transitions": [{"from": "s", "to": "s"}]})",
          R"(transitions[0]: needs "when" or "exitTime" (otherwise it would fire at once, every time))"},
+        // A key given twice would let the later copy win unseen; sibling objects may share keys.
+        {R"({"parameters": {"Hop": "trigger", "Run": false, "Hop": "trigger"}, )" + ok + "}",
+         R"(line 1, column 49: the key "Hop" is given twice in one object; keep one)"},
+        {R"({"default": "s", "states": {"s": {"fps": 2}, "t": {"fps": 3, "f\u0070s": 4}}})",
+         R"(line 1, column 62: the key "fps" is given twice in one object; keep one)"},
     };
     TempAssets assets;
     assets.write(art, fourPictures);
