@@ -142,6 +142,10 @@ void Player::Run() {
         }
     }
     upTapPending_ = false;
+    if (upIgnoredUntilReleased_) {
+        upIgnoredUntilReleased_ = moveUp;
+        moveUp = false;
+    }
 
     if (isDynamic())
         myRigidbody->setVelocity({keySpeed + stickSpeed, myRigidbody->velocity().y});

@@ -145,6 +145,8 @@ public:
     bool isEnemyAround();
     // Standing on the ground or holding a ladder: a jump can start.
     bool isGrounded() const;
+    // The press that skipped an intro is no jump: up asks for nothing until every up input is let go.
+    void IgnoreUpUntilReleased() { upIgnoredUntilReleased_ = true; }
 
     // report["player"]: position, velocity, mode flags, alive, currentDieCount.
     void onReport(nlohmann::json& report) override;
@@ -184,6 +186,8 @@ private:
 
     // Up went down in a frame that had no physics step: the next step still sees the tap.
     bool upTapPending_ = false;
+    // Set by IgnoreUpUntilReleased; cleared by the first physics step in which nothing asks for up.
+    bool upIgnoredUntilReleased_ = false;
     // A revive or skip offer is open: Die does nothing until it is answered.
     bool offerOpen_ = false;
     // A death sequence runs: Die and doDie do nothing until the stage is loaded again.

@@ -187,6 +187,25 @@ TEST_F(LevelScript, AJumpHeldFromTheIntroStartMustBePressedAgainToSkip) {
     EXPECT_EQ(stage.bodyType(), BodyType::dynamic);
 }
 
+TEST_F(LevelScript, TheJumpThatSkipsAnIntroOnlySkipsIt) {
+    SkipStage stage;
+    stage.boy->startRoutine(level_script::PlayIntro(stage.boy, "Intro", 12));
+    stage.seconds(2);
+    // Held well past the release and the jump lock: the skip press never lifts him.
+    stage.input.injectKey(Key::space, true);
+    stage.seconds(1);
+    EXPECT_EQ(stage.bodyType(), BodyType::dynamic);
+    EXPECT_NEAR(stage.boy->transform().position().y, 1, 0.05) << "still on the ground";
+    EXPECT_FALSE(stage.boy->jumping);
+
+    stage.input.injectKey(Key::space, false);
+    stage.frames(1);
+    stage.input.injectKey(Key::space, true);
+    stage.frames(3);
+    EXPECT_TRUE(stage.boy->jumping) << "a new press jumps";
+    EXPECT_GT(stage.boy->transform().position().y, 1.1);
+}
+
 TEST_F(LevelScript, AGuardedRoutineRunsOnceAtATime) {
     StageWorld stage;
     Ticker& ticker = stage.world->create("Ticker").add<Ticker>();

@@ -66,9 +66,11 @@ engine::Routine WaitForIntro(engine::Ref<Player> player, double seconds) {
         if (input) {
             const bool held = jumpHeld(*input);
             if ((held && !wasHeld) || tapped(*input)) {
-                if (Player* p = player.get())
+                if (Player* p = player.get()) {
                     if (auto* animator = p->object().get<engine::Animator>())
                         animator->advance(end - world.time().time);
+                    p->IgnoreUpUntilReleased();
+                }
                 co_return;
             }
             wasHeld = held;

@@ -35,7 +35,8 @@ bool PlaysIntro(GamePlay* session);
 void FreezeForIntro(Player* player, std::string_view trigger);
 // Waits out an intro of `seconds` (game time). One of skippableIntroSeconds or more ends early
 // when, after its first second, Jump goes down or the screen is tapped; the player's animation is
-// then carried on to where the intro would have left it, so the release finds the same state.
+// then carried on to where the intro would have left it, so the release finds the same state, and
+// the skipping press is kept from making him jump or climb until it is let go.
 engine::Routine WaitForIntro(engine::Ref<Player> player, double seconds);
 constexpr double skippableIntroSeconds = 10;
 constexpr double introSkipAfterSeconds = 1;
