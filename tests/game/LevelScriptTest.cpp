@@ -6,6 +6,7 @@
 #include "Scripts/JumpHere.hpp"
 #include "Scripts/Levels/Level2_3.hpp"
 #include "engine/anim/Animation.hpp"
+#include "engine/scene/ObjectSwitch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,46 @@ TEST_F(LevelScript, TheJumpThatSkipsAnIntroOnlySkipsIt) {
     stage.frames(3);
     EXPECT_TRUE(stage.boy->jumping) << "a new press jumps";
     EXPECT_GT(stage.boy->transform().position().y, 1.1);
+}
+
+TEST_F(LevelScript, TheIntrosCaptionsLeaveWithItsReleasePlayedOrSkipped) {
+    struct Case {
+        const char* name;
+        double introSeconds;
+        bool skip;
+    };
+    for (const Case c : {Case{"played", 4, false}, Case{"skipped", 12, true}}) {
+        SCOPED_TRACE(c.name);
+        SkipStage stage;
+        // As a scene makes them: the first caption shown from the start, the second brought in by its
+        // switch's own clock at 10.9 s.
+        stage.assets.write("Animations/Late.json",
+                           R"({"parameters": {}, "default": "wait", "states": {"wait": {"length": 11,
+            "loop": false, "events": [{"time": 10.9, "call": "SwitchOn"}]}}, "transitions": []})");
+        Object& first = stage.world->create("First");
+        Object& late = stage.world->create("Late");
+        late.setActive(false);
+        stage.world->create("Intro Caption").add<ObjectSwitch>().targets = {&first};
+        Object& lateCaption = stage.world->create("Intro Caption 2");
+        lateCaption.add<ObjectSwitch>().targets = {&late};
+        std::string error;
+        lateCaption.add<Animator>().setAnimationSet(
+            AnimationSet::loadAsset(stage.world->assets(), "Animations/Late", error));
+        ASSERT_EQ(error, "");
+
+        stage.boy->startRoutine(level_script::PlayIntro(stage.boy, "Intro", c.introSeconds));
+        if (c.skip) {
+            stage.seconds(2);
+            stage.input.injectKey(Key::space, true);
+            stage.frames(2);
+        } else {
+            stage.seconds(c.introSeconds + 0.1);
+        }
+        ASSERT_EQ(stage.bodyType(), BodyType::dynamic);
+        EXPECT_FALSE(first.activeSelf()) << "gone with the release";
+        stage.seconds(12);
+        EXPECT_FALSE(late.activeSelf()) << "a caption timed for later in the intro never comes";
+    }
 }
 
 TEST_F(LevelScript, AGuardedRoutineRunsOnceAtATime) {

@@ -7,6 +7,7 @@
 #include "engine/core/World.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/physics/Rigidbody.hpp"
+#include "engine/scene/ObjectSwitch.hpp"
 
 #include <cmath>
 
@@ -48,6 +49,14 @@ void ReleaseAfterIntro(Player* player) {
         return;
     if (auto* body = player->object().get<engine::Rigidbody>())
         body->setBodyType(engine::BodyType::dynamic);
+    // Switched off as well as switching off, so a caption timed for later in the intro never comes.
+    for (const auto& o : player->world().objects()) {
+        if (!o->name().starts_with(introCaptionName) || o->removalPending())
+            continue;
+        if (auto* captions = o->get<engine::ObjectSwitch>())
+            captions->SwitchOff();
+        o->setActive(false);
+    }
 }
 
 engine::Routine WaitForIntro(engine::Ref<Player> player, double seconds) {

@@ -40,8 +40,11 @@ void FreezeForIntro(Player* player, std::string_view trigger);
 engine::Routine WaitForIntro(engine::Ref<Player> player, double seconds);
 constexpr double skippableIntroSeconds = 10;
 constexpr double introSkipAfterSeconds = 1;
-// Makes the player's body dynamic again: the whole hand-back after an intro. Null: nothing.
+// Makes the player's body dynamic again and ends the intro's captions: every object whose name
+// starts with introCaptionName switches its ObjectSwitch targets off and is switched off itself.
+// The whole hand-back after an intro, played or skipped. Null: nothing.
 void ReleaseAfterIntro(Player* player);
+constexpr std::string_view introCaptionName = "Intro Caption";
 // The whole intro of a stage whose release does nothing more: freezes the player with the trigger,
 // waits the seconds and releases him. A script with more to do after the release awaits it.
 engine::Routine PlayIntro(engine::Ref<Player> player, std::string trigger, double seconds);
