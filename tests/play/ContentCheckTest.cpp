@@ -3,7 +3,9 @@
 
 #include "support/RunGame.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -45,6 +47,40 @@ TEST(ContentCheck, ABrokenReferenceInARealStageFailsNamingTheFile) {
     EXPECT_NE(err.find("Scenes/Level 1_1.json"), std::string::npos) << err;
     EXPECT_NE(err.find("Cion"), std::string::npos) << err;
     std::filesystem::remove_all(copy);
+}
+
+// A stage's own HUD (timers, tries, best score) sits over play: a panel that lets play show through
+// makes coins under it look like HUD icons. Story captions, on the "Story" canvas, are left out.
+TEST(ContentCheck, EveryStagesOwnHudPanelIsOpaque) {
+    int panels = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(gameAssets / "Scenes")) {
+        const std::string file = entry.path().filename().string();
+        if (!file.starts_with("Level "))
+            continue;
+        std::ifstream in(entry.path());
+        const nlohmann::json scene = nlohmann::json::parse(in);
+        const std::function<void(const nlohmann::json&, const std::string&)> walk =
+            [&](const nlohmann::json& object, const std::string& path) {
+                for (const auto& c : object.value("components", nlohmann::json::array()))
+                    if (c.value("type", "") == "UiImage" && !c.contains("sprite")) {
+                        ++panels;
+                        const std::string colour = c.value("color", "#ffffff");
+                        EXPECT_TRUE(colour.size() == 7 || colour.ends_with("ff"))
+                            << file << ": " << path << " is " << colour;
+                    }
+                for (const auto& child : object.value("children", nlohmann::json::array()))
+                    walk(child, path + "/" + child.value("name", ""));
+            };
+        for (const auto& object : scene["objects"]) {
+            const auto& components = object.value("components", nlohmann::json::array());
+            const bool canvas =
+                std::any_of(components.begin(), components.end(),
+                            [](const nlohmann::json& c) { return c.value("type", "") == "Canvas"; });
+            if (canvas && object.value("name", "") != "Story")
+                walk(object, object.value("name", ""));
+        }
+    }
+    EXPECT_GE(panels, 7) << "the HUD panels of 5_6, 6_2, 7_1, 7_2, 7_3, 7_5 and 8_1 were found";
 }
 
 } // namespace
