@@ -11,7 +11,6 @@
 #include <fstream>
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <iterator>
 #include <span>
 
 namespace engine {
@@ -132,9 +131,14 @@ void FontCache::build() {
 const std::vector<char>* FontCache::face(const std::string& file) {
     auto [it, added] = faces_.try_emplace(file);
     if (added) {
-        std::ifstream in(file, std::ios::binary);
-        if (in && looksLikeFontFile(file))
-            it->second.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // One read of the whole file: the fallback face is megabytes.
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        if (in && looksLikeFontFile(file)) {
+            it->second.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+            in.seekg(0);
+            if (!in.read(it->second.data(), static_cast<std::streamsize>(it->second.size())))
+                it->second.clear();
+        }
         if (it->second.empty())
             log::warning("cannot use the font file ", file, ": it is missing or not a TrueType font",
                          file == fallbackFile_ ? " (text the UI font lacks, such as Chinese, Japanese or "

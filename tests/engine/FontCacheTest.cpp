@@ -67,9 +67,6 @@ TEST(FontCache, Latin1AsksForNothingAndWhatNoFaceHasIsABox) {
     fonts.want(*font, "Zoë Ågren, naïve façade ×÷");
     EXPECT_FALSE(fonts.bakeQueued()) << "Latin text never rebuilds the atlas";
 
-    const ImFontGlyph* box = glyph(font, FontCache::missingGlyph);
-    ASSERT_NE(box, nullptr);
-    EXPECT_NE(box, glyph(font, '?'));
     // An emoji past U+FFFF, a private-use character no face has, and broken UTF-8.
     const std::string missing = "\xF0\x9F\x98\x80 \xEE\x80\x80 \xC3";
     for (int round = 0; round < 2; ++round) {
@@ -78,6 +75,10 @@ TEST(FontCache, Latin1AsksForNothingAndWhatNoFaceHasIsABox) {
     }
     fonts.want(*font, missing);
     EXPECT_FALSE(fonts.bakeQueued()) << "a character no face has is asked for once";
+    // Glyphs move when the atlas is rebuilt: look them up after the last bake.
+    const ImFontGlyph* box = font->FindGlyphNoFallback(static_cast<ImWchar>(FontCache::missingGlyph));
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box, glyph(font, '?'));
     EXPECT_EQ(glyph(font, 0xE000), box);
     EXPECT_EQ(glyph(font, IM_UNICODE_CODEPOINT_INVALID), box) << "emoji and broken text";
     EXPECT_EQ(font->GetCharAdvance(0xE000), box->AdvanceX) << "laid out as wide as the box";
