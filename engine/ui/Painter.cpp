@@ -12,6 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <span>
+#include <stb_truetype.h>
 
 namespace engine {
 
@@ -81,6 +82,18 @@ std::vector<ImWchar> rangesOf(std::span<const ImWchar> first, const std::set<uns
     }
     ranges.push_back(0);
     return ranges;
+}
+
+// A face's line height (ascent to descent) in ems: ImGui sizes a face by its line height.
+float lineInEms(const std::vector<char>& face) {
+    const auto* data = reinterpret_cast<const unsigned char*>(face.data());
+    stbtt_fontinfo info;
+    if (!stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)))
+        return 1;
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    const float line = static_cast<float>(ascent - descent) * stbtt_ScaleForMappingEmToPixels(&info, 1);
+    return line > 0 ? line : 1;
 }
 
 // ImGui draws a missing glyph as "?", which reads as part of a name: draw the box instead.
@@ -166,13 +179,14 @@ ImFont* FontCache::bake(const std::string& file, int pixels) {
     added.pixels = pixels;
     added.ranges = rangesOf(latin1, {});
     added.fallbackRanges = rangesOf({}, {});
-    // The fallback face comes second, so it gives only the glyphs the font's own face lacks.
+    // The fallback face comes second, so it gives only the glyphs the font's own face lacks; its
+    // letters are as large as the face's (the same em, though its line is taller).
     if (const std::vector<char>* fallbackData = face(fallbackFile_)) {
         config.MergeMode = true;
         config.DstFont = font;
+        const float fallbackPixels = static_cast<float>(pixels) * lineInEms(*fallbackData) / lineInEms(*data);
         atlas_.AddFontFromMemoryTTF(const_cast<char*>(fallbackData->data()),
-                                    static_cast<int>(fallbackData->size()), static_cast<float>(pixels),
-                                    &config);
+                                    static_cast<int>(fallbackData->size()), fallbackPixels, &config);
     }
     return font;
 }
