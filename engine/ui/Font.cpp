@@ -38,6 +38,12 @@ std::shared_ptr<const Font> Font::standard() {
     return font;
 }
 
+const std::filesystem::path& Font::fallbackFace() {
+    static const std::filesystem::path face =
+        "/usr/share/fonts-droid-fallback/truetype/DroidSansFallback.ttf";
+    return face;
+}
+
 std::shared_ptr<const Font> Font::loadAsset(Assets& assets, const std::string& path, std::string& error) {
     if (auto cached = assets.cached<Font>(path))
         return cached;

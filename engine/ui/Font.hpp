@@ -24,6 +24,9 @@ struct Font {
 
     // The font used when an element or style names none: the system's DejaVu Sans.
     static std::shared_ptr<const Font> standard();
+    // The system face that UI text takes a glyph from when its own face lacks it: Droid Sans Fallback
+    // (Chinese, Japanese and Korean; the package's "Full" face lacks Hangul).
+    static const std::filesystem::path& fallbackFace();
     // The font at a path, loaded once; null with error set when its file is missing or no font.
     static std::shared_ptr<const Font> loadAsset(Assets& assets, const std::string& path, std::string& error);
 };

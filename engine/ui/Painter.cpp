@@ -10,7 +10,9 @@
 #include <cmath>
 #include <fstream>
 #include <imgui.h>
-#include <iterator>
+#include <imgui_internal.h>
+#include <span>
+#include <stb_truetype.h>
 
 namespace engine {
 
@@ -60,7 +62,57 @@ const char* nextCharacter(const char* p, const char* end) {
 
 // ---- FontCache ------------------------------------------------------------------------------------
 
-FontCache::FontCache(ImFontAtlas& atlas) : atlas_(atlas) {
+namespace {
+
+// Every font holds Latin-1 and the box that stands for a missing glyph.
+constexpr ImWchar latin1[] = {0x20, 0xFF, FontCache::missingGlyph, FontCache::missingGlyph};
+
+bool inLatin1(unsigned c) {
+    return c >= latin1[0] && c <= latin1[1];
+}
+
+// Glyph ranges, zero-ended: the given ones, then one range per run of consecutive characters.
+std::vector<ImWchar> rangesOf(std::span<const ImWchar> first, const std::set<unsigned>& characters) {
+    std::vector<ImWchar> ranges(first.begin(), first.end());
+    for (unsigned c : characters) {
+        if (ranges.size() > first.size() && ranges.back() + 1u == c)
+            ranges.back() = static_cast<ImWchar>(c);
+        else
+            ranges.insert(ranges.end(), {static_cast<ImWchar>(c), static_cast<ImWchar>(c)});
+    }
+    ranges.push_back(0);
+    return ranges;
+}
+
+// A face's line height (ascent to descent) in ems: ImGui sizes a face by its line height.
+float lineInEms(const std::vector<char>& face) {
+    const auto* data = reinterpret_cast<const unsigned char*>(face.data());
+    stbtt_fontinfo info;
+    if (!stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)))
+        return 1;
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    const float line = static_cast<float>(ascent - descent) * stbtt_ScaleForMappingEmToPixels(&info, 1);
+    return line > 0 ? line : 1;
+}
+
+// ImGui draws a missing glyph as "?", which reads as part of a name: draw the box instead.
+void drawMissingAsBox(ImFont& font) {
+    const ImFontGlyph* box = font.FindGlyphNoFallback(static_cast<ImWchar>(FontCache::missingGlyph));
+    if (!box)
+        return;
+    font.FallbackChar = static_cast<ImWchar>(FontCache::missingGlyph);
+    font.FallbackGlyph = box;
+    font.FallbackAdvanceX = box->AdvanceX;
+    for (int c = 0; c < font.IndexLookup.Size; ++c)
+        if (font.IndexLookup[c] == static_cast<ImWchar>(-1))
+            font.IndexAdvanceX[c] = box->AdvanceX;
+}
+
+} // namespace
+
+FontCache::FontCache(ImFontAtlas& atlas, std::filesystem::path fallbackFace)
+    : atlas_(atlas), fallbackFile_(fallbackFace.string()) {
     fallback_ = bake(Font::standard()->regular.string(), 14);
     if (!fallback_) {
         log::warning("the standard font ", Font::standard()->regular.string(),
@@ -71,11 +123,20 @@ FontCache::FontCache(ImFontAtlas& atlas) : atlas_(atlas) {
 }
 
 void FontCache::build() {
-    if (atlas_.Build())
+    // Each configuration is built with its font's ranges as they are now (the vectors may have moved).
+    for (ImFontConfig& config : atlas_.ConfigData)
+        if (auto it = added_.find(config.DstFont); it != added_.end())
+            config.GlyphRanges =
+                config.MergeMode ? it->second.fallbackRanges.data() : it->second.ranges.data();
+    if (atlas_.Build()) {
+        for (ImFont* font : atlas_.Fonts)
+            drawMissingAsBox(*font);
         return;
+    }
     log::error("the UI font atlas cannot be built: UI text uses a built-in font");
     atlas_.Clear();
     fonts_.clear();
+    added_.clear();
     fallback_ = atlas_.AddFontDefault();
     atlas_.Build();
 }
@@ -83,11 +144,19 @@ void FontCache::build() {
 const std::vector<char>* FontCache::face(const std::string& file) {
     auto [it, added] = faces_.try_emplace(file);
     if (added) {
-        std::ifstream in(file, std::ios::binary);
-        if (in && looksLikeFontFile(file))
-            it->second.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // One read of the whole file: the fallback face is megabytes.
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        if (in && looksLikeFontFile(file)) {
+            it->second.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+            in.seekg(0);
+            if (!in.read(it->second.data(), static_cast<std::streamsize>(it->second.size())))
+                it->second.clear();
+        }
         if (it->second.empty())
-            log::warning("cannot use the font file ", file, ": it is missing or not a TrueType font");
+            log::warning("cannot use the font file ", file, ": it is missing or not a TrueType font",
+                         file == fallbackFile_ ? " (text the UI font lacks, such as Chinese, Japanese or "
+                                                 "Korean, shows as boxes; install fonts-droid-fallback)"
+                                               : "");
     }
     return it->second.empty() ? nullptr : &it->second;
 }
@@ -103,9 +172,50 @@ ImFont* FontCache::bake(const std::string& file, int pixels) {
     config.PixelSnapH = true;
     ImFont* font = atlas_.AddFontFromMemoryTTF(
         const_cast<char*>(data->data()), static_cast<int>(data->size()), static_cast<float>(pixels), &config);
-    if (font)
-        fonts_[{file, pixels}] = font;
+    if (!font)
+        return nullptr;
+    fonts_[{file, pixels}] = font;
+    Added& added = added_[font];
+    added.pixels = pixels;
+    added.ranges = rangesOf(latin1, {});
+    added.fallbackRanges = rangesOf({}, {});
+    // The fallback face comes second, so it gives only the glyphs the font's own face lacks; its
+    // letters are as large as the face's (the same em, though its line is taller).
+    if (const std::vector<char>* fallbackData = face(fallbackFile_)) {
+        config.MergeMode = true;
+        config.DstFont = font;
+        const float fallbackPixels = static_cast<float>(pixels) * lineInEms(*fallbackData) / lineInEms(*data);
+        atlas_.AddFontFromMemoryTTF(const_cast<char*>(fallbackData->data()),
+                                    static_cast<int>(fallbackData->size()), fallbackPixels, &config);
+    }
     return font;
+}
+
+void FontCache::want(ImFont& font, std::string_view text) {
+    const auto found = added_.find(&font);
+    if (found == added_.end())
+        return; // ImGui's own font, after a failed build
+    Added& added = found->second;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        unsigned c = 0;
+        p += ImTextCharFromUtf8(&c, p, end);
+        // U+FFFD is what ImGui reads broken text and characters past U+FFFF as: those stay boxes.
+        if (inLatin1(c) || c == IM_UNICODE_CODEPOINT_INVALID ||
+            font.FindGlyphNoFallback(static_cast<ImWchar>(c)) || !added.asked.insert(c).second)
+            continue;
+        const long cost = (static_cast<long>(added.pixels) * added.pixels + 99) / 100;
+        if (spent_ + cost > budget)
+            continue;
+        spent_ += cost;
+        added.baked.insert(c);
+        charactersQueued_ = true;
+    }
 }
 
 FontCache::Choice FontCache::get(const Font* family, bool bold, float pixels) {
@@ -133,13 +243,18 @@ FontCache::Choice FontCache::get(const Font* family, bool bold, float pixels) {
 }
 
 bool FontCache::bakeQueued() {
-    if (queued_.empty())
+    if (queued_.empty() && !charactersQueued_)
         return false;
     // Sizes count against the budget from when they are queued; one that cannot be baked gives it back.
     for (const Key& key : queued_)
         if (!bake(key.first, key.second))
             spent_ -= static_cast<long>(key.second) * key.second;
     queued_.clear();
+    for (auto& [font, added] : added_) {
+        added.ranges = rangesOf(latin1, added.baked);
+        added.fallbackRanges = rangesOf({}, added.baked);
+    }
+    charactersQueued_ = false;
     build();
     return true;
 }
@@ -204,7 +319,7 @@ Vec2 Painter::text(Rect area, std::string_view text, const TextLook& look) {
         if (clips && row == 0 && static_cast<float>(lines.size()) >= fits)
             break;
         const char* stop = std::find(p, end, '\n');
-        if (look.wordWrap && area.width > 0) {
+        if (look.wordWrap && !look.showsEnd && area.width > 0) {
             const char* q = p;
             do {
                 const char* cut = font.CalcWordWrapPositionA(size / font.FontSize, q, stop, area.width);
@@ -239,15 +354,21 @@ Vec2 Painter::text(Rect area, std::string_view text, const TextLook& look) {
             y += size;
             continue;
         }
+        fonts_.want(font, {line.from, static_cast<std::size_t>(line.to - line.from)});
         const float width = walk(line.from, line.to, [](const char*, const char*, float) {});
-        const float x = std::floor(column == 0   ? area.x
-                                   : column == 1 ? area.x + (area.width - width) / 2
-                                                 : area.x + area.width - width);
+        const bool cut = look.showsEnd && width > area.width;
+        const float x = std::floor(column == 0 && !cut   ? area.x
+                                   : column == 1 && !cut ? area.x + (area.width - width) / 2
+                                                         : area.x + area.width - width);
         const float top = std::floor(y);
+        if (cut)
+            list_.PushClipRect({area.x, area.y}, {area.x + area.width, area.y + area.height}, true);
         walk(line.from, line.to, [&](const char* p, const char* stop, float pen) {
             if (visible && stop > p)
                 list_.AddText(&font, size, {x + pen, top}, colour, p, stop);
         });
+        if (cut)
+            list_.PopClipRect();
         caret = {x + width, top};
         y += size;
     }

@@ -29,10 +29,16 @@ struct Sprite;
 // The fonts of a Dear ImGui atlas, one per face and pixel size (ImGui 1.86 draws a font sharply only at
 // the size it was baked at). A size asked for the first time is queued and baked before the next
 // frame; until then the nearest size of the face stands in, scaled.
+//
+// A font is baked with Latin-1 only, so start-up stays fast; a character drawn that the font lacks
+// is asked for and baked into that font before the next frame, from its face or, when the face has
+// no such glyph, from the fallback face merged into every font (CJK). Until then, and for good when
+// no face has it (ImGui reads characters past U+FFFF, such as emoji, as U+FFFD), it shows as a box.
 class FontCache {
 public:
-    // Bakes the standard font at the default size into the atlas.
-    explicit FontCache(ImFontAtlas& atlas);
+    // Bakes the standard font at the default size into the atlas; glyphs its faces lack come from
+    // fallbackFace (a missing one is reported once, and those glyphs stay boxes).
+    explicit FontCache(ImFontAtlas& atlas, std::filesystem::path fallbackFace = Font::fallbackFace());
     // A font and the pixel size to draw it at.
     struct Choice {
         ImFont* font;
@@ -42,28 +48,46 @@ public:
     Choice get(const Font* family, bool bold, float pixels);
     // The atlas's first font (the standard font at the default size): the overlay's.
     ImFont* fallback() const { return fallback_; }
-    // Bakes the queued sizes; true when the atlas was rebuilt (its texture must be made again).
+    // Asks for the characters of UTF-8 text that font lacks, to be baked into it by the next bake.
+    void want(ImFont& font, std::string_view text);
+    // Bakes the queued sizes and characters; true when the atlas was rebuilt (its texture must be
+    // made again).
     bool bakeQueued();
 
     // Sizes outside this range are drawn at its ends, pixels.
     static constexpr int smallest = 6, largest = 160;
     // The atlas's budget: the sum of the squares of the baked sizes (about 4096 x 2048 pixels of
-    // glyphs). Sizes asked for beyond it are drawn by scaling the nearest baked one.
+    // glyphs). Sizes asked for beyond it are drawn by scaling the nearest baked one. A size's square
+    // pays for its Latin-1 glyphs (about a hundred squares of its size); each character added to it
+    // costs a hundredth of that square, and characters beyond the budget stay boxes.
     static constexpr long budget = 60000;
+    // What a missing glyph is drawn as: WHITE SQUARE, baked into every font with Latin-1.
+    static constexpr unsigned missingGlyph = 0x25A1;
 
 private:
     using Key = std::pair<std::string, int>;
+    // The characters added to one baked font, and the glyph ranges its configurations are built with.
+    struct Added {
+        int pixels = 0;
+        std::set<unsigned> asked; // every character asked for, baked or not
+        std::set<unsigned> baked;
+        std::vector<unsigned short> ranges;         // Latin-1, the box and the baked characters
+        std::vector<unsigned short> fallbackRanges; // the baked characters only
+    };
     const std::vector<char>* face(const std::string& file);
     ImFont* bake(const std::string& file, int pixels);
     // Builds the atlas; a failed build falls back to ImGui's own font so drawing goes on.
     void build();
 
     ImFontAtlas& atlas_;
+    std::string fallbackFile_;
     std::map<Key, ImFont*> fonts_;
     std::set<Key> queued_;
     std::map<std::string, std::vector<char>> faces_; // empty: unreadable
+    std::map<const ImFont*, Added> added_;
     ImFont* fallback_ = nullptr;
     long spent_ = 0;
+    bool charactersQueued_ = false;
 };
 
 // How a piece of text is drawn.
@@ -74,6 +98,9 @@ struct TextLook {
     Color color{0, 0, 0, 1};
     TextAnchor alignment = TextAnchor::upperLeft;
     bool wordWrap = false;
+    // A text field's line: never wrapped, and when wider than its area it shows its end (where the
+    // caret is), cut at the area's sides.
+    bool showsEnd = false;
 };
 
 // A picture drawn as one texture copy when the draw list is rendered (a draw-list callback): SDL's

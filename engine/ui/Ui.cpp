@@ -18,6 +18,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdlrenderer.h>
 #include <optional>
+#include <set>
 
 namespace engine {
 
@@ -356,6 +357,9 @@ void Ui::uploadFonts(Renderer& renderer) {
 void Ui::drawCanvases(Painter& painter) {
     const InputField* editing = focusedField(world_);
     const bool caretOn = static_cast<long long>(world_.time().unscaledTime * 2) % 2 == 0;
+    std::set<const Text*> fieldTexts;
+    for (const InputField* field : world_.findAll<InputField>())
+        fieldTexts.insert(field->textComponent.get());
     std::optional<Rect> focusFrame;
     for (const Element& e : elements_) {
         for (auto& c : e.object->components()) {
@@ -375,8 +379,9 @@ void Ui::drawCanvases(Painter& painter) {
                 // Canvas units to pixels at this element: canvas scaling, object scale and camera zoom.
                 const float height = e.rect->size().y;
                 const float scale = height > 0 ? e.screen.height / height : 1;
-                const TextLook look{text->font.get(),   text->fontSize * scale, text->bold,
-                                    text->drawnColor(), text->alignment,        text->wordWrap};
+                const TextLook look{text->font.get(),         text->fontSize * scale, text->bold,
+                                    text->drawnColor(),       text->alignment,        text->wordWrap,
+                                    fieldTexts.contains(text)};
                 const Vec2 end = painter.text(e.screen, text->text, look);
                 if (editing && caretOn && editing->textComponent.get() == text)
                     painter.fill(

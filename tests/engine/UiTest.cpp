@@ -479,6 +479,75 @@ TEST(Ui, TextDrawsOnlyTheLinesThatFitItsRectangle) {
     EXPECT_EQ(whiteIn(92, 240), 0) << "no line below the rectangle";
 }
 
+// A text drawn white on black by the software renderer, as the screen shows it after the frames that
+// bake its sizes and characters; optionally the text of an input field.
+struct TextShot {
+    World world;
+    Renderer* renderer = nullptr;
+    Text* text = nullptr;
+    InputField* field = nullptr;
+    explicit TextShot(bool inField) {
+        world.screen() = {320, 120};
+        renderer = &world.addSystem<Renderer>(world, testing_support::softwareScreen(320, 120));
+        world.addSystem<Ui>(world);
+        Object& root = world.create("Canvas");
+        root.add<Canvas>();
+        Object& box = world.create("Box", &root);
+        auto& rect = box.add<UiRect>();
+        rect.sizeDelta = {200, 40}; // x 60 to 260, y 40 to 80
+        text = &box.add<Text>();
+        text->color = {1, 1, 1, 1};
+        text->fontSize = 24;
+        text->alignment = TextAnchor::middleLeft;
+        if (inField) {
+            field = &box.add<InputField>();
+            field->textComponent = text;
+        }
+    }
+    Image of(const std::string& shown) {
+        (field ? field->text : text->text) = shown;
+        testing_support::runFrames(world, 3);
+        return renderer->capture();
+    }
+};
+
+int brightPixels(const Image& shot, int left, int right, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            n += (shot.at(x, y) & 0x80808000) == 0x80808000;
+    return n;
+}
+
+TEST(Ui, NamesInOtherScriptsDrawTheirOwnGlyphsNotQuestionMarksOrBoxes) {
+    ASSERT_TRUE(TextShot(false).renderer->ok());
+    for (const std::string name : {"Иван", "Çağrı Şəkər", "王小明"}) {
+        SCOPED_TRACE(name);
+        TextShot screen(false);
+        const Image drawn = screen.of(name);
+        EXPECT_GT(brightPixels(drawn, 60, 260, 40, 80), 20);
+        const std::size_t n = countCharacters(name);
+        std::string questions(n, '?'), boxes;
+        for (std::size_t i = 0; i < n; ++i)
+            boxes += "\u25A1";
+        EXPECT_NE(drawn.pixels, screen.of(questions).pixels);
+        EXPECT_NE(drawn.pixels, screen.of(boxes).pixels);
+    }
+}
+
+TEST(Ui, AFieldsLongTextStaysInsideItShowingItsEnd) {
+    TextShot field(true);
+    const Image shot = field.of(std::string(30, 'W') + "|");
+    EXPECT_EQ(brightPixels(shot, 0, 60, 0, 120) + brightPixels(shot, 260, 320, 0, 120), 0)
+        << "nothing drawn outside the field";
+    EXPECT_EQ(brightPixels(shot, 60, 260, 0, 40) + brightPixels(shot, 60, 260, 80, 120), 0) << "one line";
+    EXPECT_GT(brightPixels(shot, 250, 260, 40, 80), 10) << "the end shows, at the field's right side";
+    // A text that fits stays where its alignment puts it, and a plain text still wraps.
+    EXPECT_EQ(brightPixels(field.of("Wo"), 120, 320, 0, 120), 0);
+    TextShot plain(false);
+    EXPECT_GT(brightPixels(plain.of(std::string(15, 'W') + " " + std::string(15, 'W')), 60, 260, 0, 40), 0);
+}
+
 TEST(Ui, ColourFadesRunOnUnscaledTimeWhenAsked) {
     UiWorld u;
     Object& o = u.element(u.canvas().object(), "Base", {0, 0}, {10, 10});

@@ -1,5 +1,6 @@
 #include "Scripts/HighScoreTable.hpp"
 
+#include "HighScoreService.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/Painter.hpp"
 #include "engine/ui/UiRect.hpp"
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -112,9 +114,18 @@ TEST(HighScoreTableLayout, TheWidestCellsFitTheirColumnsAtEverySize) {
 
     const std::string W16(HighScoreTable::nameCharacters, 'W');
     const std::vector<std::pair<std::string, std::string>> widest{
-        {"HeaderRank", "#"},      {"RankColumn", "*9999"},         {"HeaderName", "Name"},
-        {"NameColumn", W16},      {"HeaderStars", "Stars"},        {"StarsColumn", "9999"},
-        {"HeaderScore", "Score"}, {"ScoreColumn", "9,999,999,999"}};
+        {"HeaderRank", "#"},
+        {"RankColumn", "*9999"},
+        {"HeaderName", "Name"},
+        {"NameColumn", W16},
+        {"HeaderStars", "Stars"},
+        {"StarsColumn", "9999"},
+        {"HeaderScore", "Score"},
+        {"ScoreColumn", "9,999,999,999"},
+        // Names in other scripts, 16 characters each.
+        {"NameColumn", "Иван Петров Иван"},
+        {"NameColumn", "Çağrı Şəkər Çağr"},
+        {"NameColumn", "王小明李雪梅山田太郎김민준さくら"}};
     ASSERT_EQ(std::string("*9999").size(), HighScoreTable::rankCharacters);
     ASSERT_EQ(std::string("9999").size(), HighScoreTable::starsCharacters);
     ASSERT_EQ(std::string("9,999,999,999").size(), HighScoreTable::scoreCharacters);
@@ -133,6 +144,14 @@ TEST(HighScoreTableLayout, TheWidestCellsFitTheirColumnsAtEverySize) {
                 fonts.get(nullptr, cell.bold, cell.fontSize * scale);
                 fonts.bakeQueued();
                 const auto choice = fonts.get(nullptr, cell.bold, cell.fontSize * scale);
+                fonts.want(*choice.font, text);
+                fonts.bakeQueued();
+                for (const char* p = text.c_str(); *p;) {
+                    unsigned c = 0;
+                    p += ImTextCharFromUtf8(&c, p, nullptr);
+                    EXPECT_NE(choice.font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+                        << name << " has no glyph for U+" << std::hex << c << " of " << text;
+                }
                 const float drawn = choice.font->CalcTextSizeA(choice.pixels, FLT_MAX, 0, text.c_str()).x;
                 EXPECT_LE(drawn, cell.width * scale) << name << " cannot hold " << text;
             }
@@ -147,4 +166,29 @@ TEST(HighScoreTableLayout, TheWidestCellsFitTheirColumnsAtEverySize) {
         }
     }
     ImGui::DestroyContext();
+}
+
+// The name field takes no name the bundled service refuses for its size, and every name it takes
+// shows whole in the table.
+TEST(HighScoreTableLayout, TheNameFieldsLimitsAreTheServicesAndTheTables) {
+    std::ifstream in(std::filesystem::path(EW_TEST_DIR).parent_path() / "Assets" / "Scenes" /
+                     "HighScores.json");
+    const nlohmann::json scene = nlohmann::json::parse(in);
+    std::vector<nlohmann::json> fields;
+    std::vector<const nlohmann::json*> objects;
+    for (const auto& object : scene["objects"])
+        objects.push_back(&object);
+    while (!objects.empty()) {
+        const nlohmann::json& object = *objects.back();
+        objects.pop_back();
+        for (const auto& component : object.value("components", nlohmann::json::array()))
+            if (component["type"] == "InputField")
+                fields.push_back(component);
+        if (object.contains("children"))
+            for (const auto& child : object["children"])
+                objects.push_back(&child);
+    }
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].value("byteLimit", 0), highscore::maxNameBytes);
+    EXPECT_EQ(fields[0].value("characterLimit", 0), HighScoreTable::nameCharacters);
 }

@@ -40,47 +40,14 @@ protected:
         return playFile(scene, std::filesystem::path(EW_TEST_DIR) / "input" / input, seconds, extra);
     }
     nlohmann::json playFile(const std::string& scene, const std::filesystem::path& input, double seconds,
-                            const std::string& extra) {
-        const std::string args = "--assets " + quoted(assets()) + " --scene " +
-                                 testing_support::quoted(scene) + " --headless --fps 60 --seed 1 --seconds " +
-                                 std::to_string(seconds) + " --input " + quoted(input) + " --prefs " +
-                                 quoted(prefs) + " --report " + quoted(report) + " " + extra;
-        std::string err;
-        EXPECT_EQ(runTestGame(args, err), 0) << err;
-        std::ifstream in(report);
-        nlohmann::json out = nlohmann::json::parse(in, nullptr, false);
-        EXPECT_FALSE(out.is_discarded()) << err;
-        std::filesystem::remove(report);
-        return out;
-    }
+                            const std::string& extra);
 
     // Plays `scene` with tests/input/`input` up to its line "# checkpoint NAME" and ends the run there,
     // as soon as the lines before it have run; with no checkpoint named, the whole script and one second
     // more (a click's button acts when it comes up, a scene loads at the end of its frame).
     // So a check sees the game where the script has brought it, however long that took.
     nlohmann::json playTo(const std::string& scene, const std::string& input,
-                          const std::string& checkpoint = "", const std::string& extra = "--ads off") {
-        std::ifstream in(std::filesystem::path(EW_TEST_DIR) / "input" / input);
-        std::string text, line;
-        bool found = checkpoint.empty();
-        while (std::getline(in, line)) {
-            if (!checkpoint.empty() && line == "# checkpoint " + checkpoint) {
-                found = true;
-                break;
-            }
-            // The cut copy lives elsewhere: an included script is named by its full path.
-            const std::size_t include = line.find("include ");
-            if (include != std::string::npos && line.find('#') > include)
-                line.insert(include + 8, std::string(EW_TEST_DIR) + "/input/");
-            text += line + "\n";
-        }
-        EXPECT_TRUE(found) << input << " has no line \"# checkpoint " << checkpoint << "\"";
-        // Under its own name, so a wait that runs out is reported as the script's own line.
-        const std::filesystem::path cut = dir / ("to-" + (checkpoint.empty() ? "end" : checkpoint)) / input;
-        std::filesystem::create_directories(cut.parent_path());
-        std::ofstream(cut) << text << (checkpoint.empty() ? "after 1 s quit\n" : "quit\n");
-        return playFile(scene, cut, runLimitSeconds, extra);
-    }
+                          const std::string& checkpoint = "", const std::string& extra = "--ads off");
 
     // The content played: the game's own, or a tuned copy named by EW_TEST_ASSETS (tools/tuning-sweep).
     static std::filesystem::path assets() {
