@@ -15,7 +15,7 @@ void BM_MixDeviceBuffer(benchmark::State& state) {
     auto clip = std::make_shared<const AudioClip>("flat", std::move(pcm));
     Mixer mixer;
     for (int i = 0; i < state.range(0); ++i)
-        mixer.start(clip, static_cast<std::size_t>(i) * 100, true, 0.5f);
+        mixer.start(*clip, static_cast<std::size_t>(i) * 100, true, 0.5f);
     std::vector<std::int16_t> out(1024 * 2);
     for (auto _ : state) {
         mixer.mix(out.data(), 1024);

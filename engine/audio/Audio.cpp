@@ -31,12 +31,12 @@ float volumeGain(float volume) {
 
 // ---- Mixer -----------------------------------------------------------------------------------------
 
-Mixer::VoiceId Mixer::start(std::shared_ptr<const AudioClip> clip, std::size_t frame, bool loop, float gain) {
-    clip->prepare(); // a piece renders here, on the main thread, never in mix()
+Mixer::VoiceId Mixer::start(const AudioClip& clip, std::size_t frame, bool loop, float gain) {
+    auto samples = clip.samples(); // a piece renders here, on the main thread, never in mix()
     std::lock_guard lock(mutex_);
     if (++lastId_ == 0)
         ++lastId_;
-    voices_.push_back({lastId_, std::move(clip), frame, loop, gain, false});
+    voices_.push_back({lastId_, std::move(samples), frame, loop, gain, false});
     return lastId_;
 }
 
@@ -88,8 +88,8 @@ void Mixer::mix(std::int16_t* out, int frames) {
         const int count = std::min(blockFrames, frames - first);
         std::fill(sum, sum + count * 2, 0.0f);
         for (Voice& v : voices_) {
-            const auto& samples = v.clip->pcm().samples;
-            const std::size_t total = v.clip->frames();
+            const auto& samples = v.samples->samples;
+            const std::size_t total = samples.size() / 2;
             const float gain = v.gain * masterGain_;
             for (int i = 0; i < count && !v.done; ++i) {
                 if (v.frame >= total) {
@@ -110,7 +110,13 @@ void Mixer::mix(std::int16_t* out, int frames) {
 }
 
 void Mixer::collect() {
+    // Declared before the lock, so the samples are let go of after it is released: freeing megabytes
+    // must not keep the audio thread waiting.
+    std::vector<std::shared_ptr<const Pcm>> finished;
     std::lock_guard lock(mutex_);
+    for (Voice& v : voices_)
+        if (v.done)
+            finished.push_back(std::move(v.samples));
     std::erase_if(voices_, [](const Voice& v) { return v.done; });
 }
 
@@ -165,7 +171,7 @@ void Audio::playClipAtPoint(std::shared_ptr<const AudioClip> clip, Vec3 position
     if (!clip)
         return;
     const double length = clip->length();
-    oneShots_.push_back({mixer_.start(std::move(clip), 0, false, volumeGain(volume)), length});
+    oneShots_.push_back({mixer_.start(*clip, 0, false, volumeGain(volume)), length});
 }
 
 void Audio::setMasterVolume(float volume) {

@@ -11,6 +11,7 @@
 namespace engine {
 
 class AudioClip;
+struct Pcm;
 
 // Summed frame times reach a clip's end within this many seconds of it: such a clip has played out.
 inline constexpr double clipEndTolerance = 1e-9;
@@ -19,16 +20,16 @@ inline constexpr double clipEndTolerance = 1e-9;
 float volumeGain(float volume);
 
 // The software mix of every sound that plays: each playing source and one-shot is a voice reading its
-// clip's samples from a frame onwards. SDL_mixer calls mix() on its audio thread; everything else is
-// for the main thread. Voices leave only through collect() on the main thread, so the audio thread
-// never frees a clip's samples.
+// clip's samples from a frame onwards, and holding them while it may read them. SDL_mixer calls mix()
+// on its audio thread; everything else is for the main thread. Voices leave only through collect() on
+// the main thread, so the audio thread never frees samples.
 class Mixer {
 public:
     using VoiceId = std::uint32_t;
 
     // Starts a voice at a frame of the clip; a looping voice goes on from frame 0 after the last one,
     // a plain one ends there. gain is 0..1.
-    VoiceId start(std::shared_ptr<const AudioClip> clip, std::size_t frame, bool loop, float gain);
+    VoiceId start(const AudioClip& clip, std::size_t frame, bool loop, float gain);
     // Silences a voice at once (unknown ids are ignored).
     void stop(VoiceId id);
     void setGain(VoiceId id, float gain);
@@ -41,7 +42,8 @@ public:
     // Writes `frames` stereo frames (interleaved left, right) of the mix into out, overwriting it;
     // loud sums saturate at the 16-bit range.
     void mix(std::int16_t* out, int frames);
-    // Forgets voices that ended or were stopped.
+    // Forgets voices that ended or were stopped, letting go of their samples (a piece nothing else
+    // plays is freed here).
     void collect();
     // Voices still sounding (not ended, not stopped).
     std::size_t voiceCount() const;
@@ -49,7 +51,7 @@ public:
 private:
     struct Voice {
         VoiceId id = 0;
-        std::shared_ptr<const AudioClip> clip;
+        std::shared_ptr<const Pcm> samples;
         std::size_t frame = 0;
         bool loop = false;
         float gain = 1;

@@ -20,19 +20,26 @@ std::string firstOf(const std::vector<std::string>& errors) {
 
 } // namespace
 
-AudioClip::AudioClip(std::string name, Pcm pcm) : name_(std::move(name)), pcm_(std::move(pcm)) {
-    if (pcm_.sampleRate != synthSampleRate || pcm_.channels != 2)
+AudioClip::AudioClip(std::string name, Pcm pcm) : name_(std::move(name)) {
+    if (pcm.sampleRate != synthSampleRate || pcm.channels != 2)
         throw std::invalid_argument("audio clip \"" + name_ + "\" must be 44100 Hz stereo");
-    length_ = static_cast<double>(frames()) / synthSampleRate;
+    length_ = static_cast<double>(pcm.samples.size() / 2) / synthSampleRate;
+    effect_ = std::make_shared<const Pcm>(std::move(pcm));
 }
 
 AudioClip::AudioClip(std::string name, MusicDesc piece)
     : name_(std::move(name)), piece_(std::move(piece)), length_(piece_->seconds()) {}
 
-void AudioClip::prepare() const {
+std::shared_ptr<const Pcm> AudioClip::samples() const {
     if (!piece_)
-        return;
-    std::call_once(rendered_, [this] { pcm_ = renderMusic(*piece_); });
+        return effect_;
+    std::lock_guard lock(mutex_);
+    auto pcm = rendered_.lock();
+    if (!pcm) {
+        pcm = std::make_shared<const Pcm>(renderMusic(*piece_));
+        rendered_ = pcm;
+    }
+    return pcm;
 }
 
 std::shared_ptr<const AudioClip> AudioClip::loadAsset(Assets& assets, const std::string& path,

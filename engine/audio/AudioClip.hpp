@@ -12,9 +12,10 @@ namespace engine {
 class Assets;
 
 // A sound ready to play: 44.1 kHz stereo samples and a name. Loaded by path and cached:
-// "Audio/FILE.sfx#NAME" is the effect NAME of an effects file, rendered at once; "Audio/FILE.music" a
-// whole piece (named after the file, without its extension), rendered when it first plays, because
-// a scene names many pieces and plays few (a minute of music is 10 MB of samples).
+// "Audio/FILE.sfx#NAME" is the effect NAME of an effects file, rendered at once and kept;
+// "Audio/FILE.music" a whole piece (named after the file, without its extension), rendered when it
+// plays and freed when nothing plays it any more, because a scene names many pieces and plays few
+// (a minute of music is 10 MB of samples).
 class AudioClip {
 public:
     // Takes rendered samples; throws std::invalid_argument unless they are 44.1 kHz stereo (the
@@ -27,15 +28,10 @@ public:
     const std::string& name() const { return name_; }
     // Length in seconds.
     double length() const { return length_; }
-    // Stereo frames (one left and one right sample each).
-    std::size_t frames() const { return pcm().samples.size() / 2; }
-    const Pcm& pcm() const {
-        prepare();
-        return pcm_;
-    }
-    // Renders a piece now if it has not been; the mixer calls it before a voice starts, on the main
-    // thread, so the audio thread never renders.
-    void prepare() const;
+    // The samples to play. A piece's are shared while anyone holds them and rendered anew when no
+    // one does, so holding the clip costs no samples; the mixer takes them before a voice starts, on
+    // the main thread, so the audio thread never renders.
+    std::shared_ptr<const Pcm> samples() const;
 
     // The clip at a content path, rendered on first use; null with `error` set when the path is
     // malformed, the file is missing or has errors, or the effect is not in it.
@@ -45,8 +41,9 @@ public:
 private:
     std::string name_;
     std::optional<MusicDesc> piece_;
-    mutable std::once_flag rendered_;
-    mutable Pcm pcm_;
+    std::shared_ptr<const Pcm> effect_;
+    mutable std::mutex mutex_; // guards rendered_
+    mutable std::weak_ptr<const Pcm> rendered_;
     double length_ = 0;
 };
 

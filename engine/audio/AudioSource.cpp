@@ -132,7 +132,7 @@ void AudioSource::startVoice() {
     voiceGain_ = mute ? 0.0f : volumeGain(volume);
     voiceLoop_ = loop;
     const auto frame = static_cast<std::size_t>(position_ * synthSampleRate);
-    voice_ = sound->mixer().start(clip, frame, loop, voiceGain_);
+    voice_ = sound->mixer().start(*clip, frame, loop, voiceGain_);
 }
 
 void AudioSource::stopVoice() {

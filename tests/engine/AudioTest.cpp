@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace engine;
+using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
 using testing_support::TempAssets;
@@ -242,23 +243,63 @@ TEST_P(AudioTest, OneShotPlaysOutAndIsFreed) {
     EXPECT_EQ(audio.mixer().voiceCount(), 0u);
 }
 
+// A piece's samples live while a voice may read them and are freed by the end of the frame in which
+// the last one stopped, though the clip itself is still held (as the content cache and scripts hold it).
+TEST_P(AudioTest, APieceIsFreedOnceNothingPlaysItAndNeverWhileAVoiceDoes) {
+    std::vector<std::string> errors;
+    auto piece = std::make_shared<const AudioClip>(
+        "theme", parseMusic("tempo 120\nvoice lead\n    notes C4/4 E4 G4 C5\n", "theme.music", errors));
+    ASSERT_THAT(errors, testing::IsEmpty());
+    AudioSource& second = world.create("Echo").add<AudioSource>();
+    source.clip = piece;
+    second.clip = piece;
+    source.play();
+    second.play();
+    const std::weak_ptr<const Pcm> samples = piece->samples();
+    EXPECT_FALSE(samples.expired());
+    EXPECT_EQ(piece->samples(), samples.lock()) << "both voices share one rendering";
+
+    source.stop();
+    frames(5);
+    ASSERT_FALSE(samples.expired()) << "the other voice still plays it";
+    EXPECT_TRUE(second.isPlaying());
+    EXPECT_THAT(mixOf(audio.mixer(), 4096), Contains(testing::Ne(0)));
+
+    second.stop();
+    EXPECT_FALSE(samples.expired()) << "a stopped voice is let go of only at the end of the frame";
+    frames(1);
+    EXPECT_TRUE(samples.expired());
+
+    source.setTime(1);
+    source.play();
+    const std::weak_ptr<const Pcm> again = piece->samples();
+    EXPECT_FALSE(again.expired()) << "played again, it is rendered again";
+    EXPECT_THAT(mixOf(audio.mixer(), 4096), Contains(testing::Ne(0)));
+    source.clip = song;
+    frames(1);
+    EXPECT_TRUE(again.expired()) << "another clip on the source lets go of the piece";
+
+    const std::weak_ptr<const Pcm> effect = song->samples();
+    EXPECT_FALSE(effect.expired()) << "an effect keeps its samples";
+}
+
 TEST(Mixer, LoopsWithoutAGapEndsPlainVoicesAndSaturates) {
     Mixer mixer;
     auto ramp = rampClip(10);
-    mixer.start(ramp, 8, true, 1);
+    mixer.start(*ramp, 8, true, 1);
     EXPECT_THAT(mixOf(mixer, 4), ElementsAre(8, -8, 9, -9, 0, 0, 1, -1));
 
     Mixer plain;
-    plain.start(ramp, 8, false, 1);
+    plain.start(*ramp, 8, false, 1);
     EXPECT_THAT(mixOf(plain, 4), ElementsAre(8, -8, 9, -9, 0, 0, 0, 0));
     EXPECT_EQ(plain.voiceCount(), 0u);
     plain.collect();
     EXPECT_THAT(mixOf(plain, 2), Each(0));
 
     Mixer loud;
-    loud.start(flatClip("a", 0.01, 30000), 0, false, 1);
-    loud.start(flatClip("b", 0.01, 30000), 0, false, 1);
-    loud.start(flatClip("c", 0.01, -30000), 0, false, 0.5f);
+    loud.start(*flatClip("a", 0.01, 30000), 0, false, 1);
+    loud.start(*flatClip("b", 0.01, 30000), 0, false, 1);
+    loud.start(*flatClip("c", 0.01, -30000), 0, false, 0.5f);
     EXPECT_THAT(mixOf(loud, 2), Each(32767));
     loud.setMasterGain(0.5f);
     EXPECT_THAT(mixOf(loud, 2), Each(22500));
