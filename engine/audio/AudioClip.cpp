@@ -24,7 +24,7 @@ AudioClip::AudioClip(std::string name, Pcm pcm) : name_(std::move(name)) {
     if (pcm.sampleRate != synthSampleRate || pcm.channels != 2)
         throw std::invalid_argument("audio clip \"" + name_ + "\" must be 44100 Hz stereo");
     length_ = static_cast<double>(pcm.samples.size() / 2) / synthSampleRate;
-    effect_ = std::make_shared<const Pcm>(std::move(pcm));
+    kept_ = std::make_shared<const Pcm>(std::move(pcm));
 }
 
 AudioClip::AudioClip(std::string name, MusicDesc piece)
@@ -32,7 +32,7 @@ AudioClip::AudioClip(std::string name, MusicDesc piece)
 
 std::shared_ptr<const Pcm> AudioClip::samples() const {
     if (!piece_)
-        return effect_;
+        return kept_;
     std::lock_guard lock(mutex_);
     auto pcm = rendered_.lock();
     if (!pcm) {

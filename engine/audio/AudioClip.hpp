@@ -21,7 +21,7 @@ public:
     // Takes rendered samples; throws std::invalid_argument unless they are 44.1 kHz stereo (the
     // synthesiser's format, which the mixer plays without conversion).
     AudioClip(std::string name, Pcm pcm);
-    // A piece rendered on first use.
+    // A piece, rendered whenever it starts playing with no rendering alive.
     AudioClip(std::string name, MusicDesc piece);
 
     // The effect's name, or the music file's stem: what scripts compare to tell clips apart.
@@ -33,17 +33,17 @@ public:
     // the main thread, so the audio thread never renders.
     std::shared_ptr<const Pcm> samples() const;
 
-    // The clip at a content path, rendered on first use; null with `error` set when the path is
-    // malformed, the file is missing or has errors, or the effect is not in it.
+    // The clip at a content path (an effect rendered now, a piece when it plays); null with `error` set when
+    // the path is malformed, the file is missing or has errors, or the effect is not in it.
     static std::shared_ptr<const AudioClip> loadAsset(Assets& assets, const std::string& path,
                                                       std::string& error);
 
 private:
     std::string name_;
     std::optional<MusicDesc> piece_;
-    std::shared_ptr<const Pcm> effect_;
-    mutable std::mutex mutex_; // guards rendered_
-    mutable std::weak_ptr<const Pcm> rendered_;
+    std::shared_ptr<const Pcm> kept_;           // the samples of a clip made from samples
+    mutable std::mutex mutex_;                  // guards rendered_
+    mutable std::weak_ptr<const Pcm> rendered_; // a piece's samples while voices hold them
     double length_ = 0;
 };
 
