@@ -10,6 +10,7 @@
 #include "engine/ui/InputField.hpp"
 #include "engine/ui/Painter.hpp"
 #include "engine/ui/Ui.hpp"
+#include "support/SoftwareScreen.hpp"
 
 #include <SDL.h>
 #include <array>
@@ -36,11 +37,7 @@ struct Screen {
     explicit Screen(const std::array<const char*, N>& names)
         : world(std::filesystem::path(EW_SOURCE_DIR) / "Assets") {
         world.setService<Input>(&input);
-        RendererOptions options;
-        options.headless = true;
-        options.software = true;
-        options.frameCap = 0;
-        renderer = &world.addSystem<Renderer>(world, options);
+        renderer = &world.addSystem<Renderer>(world, testing_support::softwareScreen(1280, 720));
         ui = &world.addSystem<Ui>(world);
         nlohmann::json data;
         std::vector<std::string> errors;

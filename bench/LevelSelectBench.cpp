@@ -7,6 +7,7 @@
 #include "engine/render/Renderer.hpp"
 #include "engine/scene/SceneLibrary.hpp"
 #include "engine/ui/Ui.hpp"
+#include "support/SoftwareScreen.hpp"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -35,11 +36,7 @@ private:
 struct Screen {
     explicit Screen(int openWorld) : world(std::filesystem::path(EW_SOURCE_DIR) / "Assets") {
         world.setService<Input>(&input);
-        RendererOptions options;
-        options.headless = true;
-        options.software = true;
-        options.frameCap = 0;
-        renderer = &world.addSystem<Renderer>(world, options);
+        renderer = &world.addSystem<Renderer>(world, testing_support::softwareScreen(1280, 720));
         presser = &world.addSystem<Presser>(input);
         ui = &world.addSystem<Ui>(world);
 

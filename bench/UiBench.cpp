@@ -9,6 +9,7 @@
 #include "engine/ui/Selectable.hpp"
 #include "engine/ui/Ui.hpp"
 #include "engine/ui/UiRect.hpp"
+#include "support/SoftwareScreen.hpp"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -113,11 +114,7 @@ struct Scene {
     explicit Scene(bool draw) {
         world.setService<Input>(&input);
         if (draw) {
-            RendererOptions options;
-            options.headless = true;
-            options.software = true;
-            options.frameCap = 0;
-            renderer = &world.addSystem<Renderer>(world, options);
+            renderer = &world.addSystem<Renderer>(world, testing_support::softwareScreen(1280, 720));
         }
         ui = &world.addSystem<Ui>(world);
         world.create("Levels").add<LevelPage>();
