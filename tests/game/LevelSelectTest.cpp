@@ -6,6 +6,7 @@
 #include "engine/ui/GuiSkin.hpp"
 #include "engine/ui/Ui.hpp"
 #include "support/InputInjector.hpp"
+#include "support/SoftwareScreen.hpp"
 #include "support/TestWorld.hpp"
 
 #include <algorithm>
@@ -244,15 +245,8 @@ struct LevelSelect {
         input.setScreenSize(w, h);
         world.screen().width = w;
         world.screen().height = h;
-        if (draw) {
-            engine::RendererOptions options;
-            options.headless = true;
-            options.software = true;
-            options.width = w;
-            options.height = h;
-            options.frameCap = 0;
-            renderer = &world.addSystem<engine::Renderer>(world, options);
-        }
+        if (draw)
+            renderer = &world.addSystem<engine::Renderer>(world, testing_support::softwareScreen(w, h));
         injector = &world.addSystem<Injector>(input, renderer == nullptr);
         world.addSystem<engine::Ui>(world);
     }
